@@ -1,0 +1,20 @@
+# Each subsystem folder holds portable logic (name.cpp) and Win32 glue
+# (name_win32.cpp or win32/*.cpp). New files are picked up by the globs.
+set(KESTO_SUBSYSTEMS launcher settings runtime vmhost instance splash)
+
+set(KESTO_PORTABLE_SOURCES "")
+set(KESTO_GLUE_SOURCES "")
+foreach(sub IN LISTS KESTO_SUBSYSTEMS)
+    file(GLOB all CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${sub}/*.cpp")
+    file(GLOB glue CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${sub}/*_win32.cpp"
+                                     "${CMAKE_SOURCE_DIR}/${sub}/win32/*.cpp")
+    set(portable ${all})
+    if(glue)
+        list(REMOVE_ITEM portable ${glue})
+    endif()
+    list(APPEND KESTO_PORTABLE_SOURCES ${portable})
+    list(APPEND KESTO_GLUE_SOURCES ${glue})
+endforeach()
+# The entry function goes only into the product executable.
+set(KESTO_ENTRY_SOURCE "${CMAKE_SOURCE_DIR}/launcher/entry_win32.cpp")
+list(REMOVE_ITEM KESTO_GLUE_SOURCES ${KESTO_ENTRY_SOURCE})

@@ -1,0 +1,87 @@
+# Windows target: the launcher, its Win32 tests, the end-to-end tests and the test VM.
+enable_language(RC)
+
+set(KESTO_WIN_INCLUDES ${CMAKE_SOURCE_DIR} ${KESTO_JNI_INCLUDE} ${CMAKE_SOURCE_DIR}/vmhost/jni)
+# Narrow (ANSI) text APIs only; nothing here may define UNICODE.
+set(KESTO_WIN_DEFINES WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0501 WINVER=0x0501)
+
+add_compile_options(-Wall -Wextra -ffunction-sections -fdata-sections)
+# Everything static: no libstdc++/libgcc/winpthread DLL may be needed beside an exe.
+add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--gc-sections)
+
+add_library(kesto_core STATIC ${KESTO_PORTABLE_SOURCES} ${KESTO_GLUE_SOURCES})
+target_include_directories(kesto_core PUBLIC ${KESTO_WIN_INCLUDES})
+target_compile_definitions(kesto_core PUBLIC ${KESTO_WIN_DEFINES})
+target_compile_options(kesto_core PRIVATE -Os)
+
+add_library(kesto_resources OBJECT ${CMAKE_SOURCE_DIR}/resources/kesto.rc)
+target_include_directories(kesto_resources PRIVATE ${CMAKE_SOURCE_DIR}/resources)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/kesto.rc PROPERTIES
+    OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/kesto.manifest;${CMAKE_SOURCE_DIR}/resources/kesto.ico;${CMAKE_SOURCE_DIR}/resources/resource_ids.h")
+
+add_executable(kesto WIN32 ${KESTO_ENTRY_SOURCE} $<TARGET_OBJECTS:kesto_resources>)
+target_link_libraries(kesto PRIVATE kesto_core)
+target_compile_options(kesto PRIVATE -Os)
+target_link_options(kesto PRIVATE -mwindows -s)
+
+# ---- tests ------------------------------------------------------------------
+set(KESTO_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+configure_file(${CMAKE_SOURCE_DIR}/tests/wine/run-in-wine.in ${CMAKE_BINARY_DIR}/run-in-wine @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/run-in-wine)
+
+set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+include(GoogleTest)
+
+# Test helpers shared by the Windows-side tests (process fixture, UI automation).
+file(GLOB KESTO_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+add_library(kesto_test_support STATIC ${KESTO_TEST_SUPPORT})
+target_include_directories(kesto_test_support PUBLIC ${KESTO_WIN_INCLUDES} ${CMAKE_SOURCE_DIR}/tests)
+target_compile_definitions(kesto_test_support PUBLIC ${KESTO_WIN_DEFINES})
+target_link_libraries(kesto_test_support PUBLIC gtest)
+
+if(EXISTS ${CMAKE_SOURCE_DIR}/tests/testvm/CMakeLists.txt)
+    add_subdirectory(tests/testvm)
+endif()
+
+# Small programs that the tests start as child processes.
+file(GLOB KESTO_TEST_PROGRAMS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win32/programs/*.cpp)
+set(KESTO_TEST_PROGRAM_TARGETS "")
+foreach(src IN LISTS KESTO_TEST_PROGRAMS)
+    get_filename_component(name ${src} NAME_WE)
+    add_executable(${name} ${src} $<TARGET_OBJECTS:kesto_resources>)
+    target_link_libraries(${name} PRIVATE kesto_core)
+    list(APPEND KESTO_TEST_PROGRAM_TARGETS ${name})
+endforeach()
+
+file(GLOB KESTO_WIN32_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win32/*.cpp)
+add_executable(kesto_win32_tests ${KESTO_WIN32_TESTS} $<TARGET_OBJECTS:kesto_resources>)
+target_link_libraries(kesto_win32_tests PRIVATE kesto_core kesto_test_support gtest_main)
+target_compile_definitions(kesto_win32_tests PRIVATE KESTO_TEST_BIN_DIR="${CMAKE_BINARY_DIR}")
+if(KESTO_TEST_PROGRAM_TARGETS)
+    add_dependencies(kesto_win32_tests ${KESTO_TEST_PROGRAM_TARGETS})
+endif()
+gtest_discover_tests(kesto_win32_tests TEST_PREFIX "win32." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                     PROPERTIES TIMEOUT 120)
+
+file(GLOB KESTO_E2E_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*.cpp)
+add_executable(kesto_e2e_tests ${KESTO_E2E_TESTS})
+target_link_libraries(kesto_e2e_tests PRIVATE kesto_core kesto_test_support gtest_main)
+target_compile_definitions(kesto_e2e_tests PRIVATE KESTO_TEST_BIN_DIR="${CMAKE_BINARY_DIR}")
+add_dependencies(kesto_e2e_tests kesto)
+if(TARGET testvm)
+    add_dependencies(kesto_e2e_tests testvm)
+endif()
+gtest_discover_tests(kesto_e2e_tests TEST_PREFIX "e2e." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                     PROPERTIES TIMEOUT 120)
+
+# The shipped exe itself: PE32 GUI for i386, system DLLs only, string table verbatim.
+add_test(NAME package.exe_format
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/package/check-exe $<TARGET_FILE:kesto> ${CMAKE_SOURCE_DIR}/resources/kesto.rc)
+
+if(EXISTS ${CMAKE_SOURCE_DIR}/bench/CMakeLists.txt)
+    add_subdirectory(bench)
+endif()

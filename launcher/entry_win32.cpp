@@ -1,0 +1,26 @@
+#include <windows.h>
+
+#include <cstdint>
+
+#include "launcher/launcher.h"
+
+namespace {
+
+std::int32_t runLauncher() {
+    Launcher launcher;
+    // Decides the space class used when the command line is trimmed.
+    SetThreadLocale(GetSystemDefaultLCID());
+    if (!launcher.initialize()) return -1;
+    return launcher.run();
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    try {
+        return runLauncher();
+    } catch (...) {
+        // Nothing may escape the entry function; out of memory ends the start.
+        return -1;
+    }
+}

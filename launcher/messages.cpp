@@ -1,0 +1,109 @@
+#include "launcher/messages.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr std::size_t kMaxMessage = 1023;  // wvsprintfA's buffer is 1024 bytes
+
+std::string digits(std::uint32_t value, unsigned base, bool upper) {
+    const char* set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    std::string out;
+    do {
+        out.insert(out.begin(), set[value % base]);
+        value /= base;
+    } while (value);
+    return out;
+}
+
+}  // namespace
+
+std::string formatMessage(const std::string& format, const std::vector<Filler>& fillers) {
+    std::string out;
+    std::size_t next = 0;
+    auto take = [&]() -> const Filler* { return next < fillers.size() ? &fillers[next++] : nullptr; };
+
+    for (std::size_t i = 0; i < format.size() && out.size() < kMaxMessage; ++i) {
+        char c = format[i];
+        if (c != '%' || i + 1 >= format.size()) {
+            out += c;
+            continue;
+        }
+        ++i;
+        bool left = false, zero = false, alternate = false;
+        for (;; ++i) {
+            if (format[i] == '-') left = true;
+            else if (format[i] == '0') zero = true;
+            else if (format[i] == '#') alternate = true;
+            else break;
+        }
+        std::size_t width = 0;
+        while (i < format.size() && format[i] >= '0' && format[i] <= '9') width = width * 10 + (format[i++] - '0');
+        bool hasPrecision = false;
+        std::size_t precision = 0;
+        if (i < format.size() && format[i] == '.') {
+            hasPrecision = true;
+            ++i;
+            while (i < format.size() && format[i] >= '0' && format[i] <= '9')
+                precision = precision * 10 + (format[i++] - '0');
+        }
+        while (i < format.size() && (format[i] == 'h' || format[i] == 'l' || format[i] == 'w')) ++i;
+        if (i >= format.size()) break;
+
+        std::string piece;
+        std::string sign;
+        bool numeric = true;
+        switch (char type = format[i]) {
+        case 's':
+        case 'S': {
+            numeric = false;
+            const Filler* f = take();
+            piece = f && f->isText ? f->text : std::string("(null)");
+            if (hasPrecision && piece.size() > precision) piece.resize(precision);
+            break;
+        }
+        case 'c':
+        case 'C': {
+            numeric = false;
+            const Filler* f = take();
+            piece = std::string(1, static_cast<char>(f ? f->number : 0));
+            break;
+        }
+        case 'd':
+        case 'i':
+        case 'u':
+        case 'x':
+        case 'X': {
+            const Filler* f = take();
+            std::int32_t n = f && !f->isText ? f->number : 0;
+            if (type == 'd' || type == 'i') {
+                std::uint32_t magnitude = static_cast<std::uint32_t>(n);
+                if (n < 0) {
+                    sign = "-";
+                    magnitude = 0u - magnitude;
+                }
+                piece = digits(magnitude, 10, false);
+            } else if (type == 'u') {
+                piece = digits(static_cast<std::uint32_t>(n), 10, false);
+            } else {
+                piece = digits(static_cast<std::uint32_t>(n), 16, type == 'X');
+                if (alternate && n != 0) sign = type == 'X' ? "0X" : "0x";
+            }
+            if (hasPrecision && piece.size() < precision) piece.insert(0, precision - piece.size(), '0');
+            break;
+        }
+        default:
+            // An unknown conversion prints the character itself, like the system routine.
+            out += type;
+            continue;
+        }
+        std::size_t length = sign.size() + piece.size();
+        std::string padding = width > length ? std::string(width - length, zero && !left && numeric ? '0' : ' ')
+                                             : std::string();
+        if (left) out += sign + piece + padding;
+        else if (!padding.empty() && padding[0] == '0') out += sign + padding + piece;
+        else out += padding + sign + piece;
+    }
+    if (out.size() > kMaxMessage) out.resize(kMaxMessage);
+    return out;
+}

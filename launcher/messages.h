@@ -1,0 +1,35 @@
+#pragma once
+// Message texts: the string table and the reports shown to the user.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Launcher;
+
+// A value for one placeholder of a message format: a text for %s or a
+// signed 32-bit number for %d.
+struct Filler {
+    bool isText;
+    std::string text;
+    std::int32_t number;
+
+    Filler(const char* t) : isText(true), text(t), number(0) {}
+    Filler(std::string t) : isText(true), text(std::move(t)), number(0) {}
+    Filler(std::int32_t n) : isText(false), number(n) {}
+    Filler(unsigned long n) : isText(false), number(static_cast<std::int32_t>(n)) {}
+};
+
+// Fills `format` the way the system's wvsprintfA does (%s, %d, %i, %u, %x,
+// %X, %c, %%, with the '-' and '0' flags, a width and a precision); the
+// result holds at most 1023 characters, as that routine writes into its
+// 1024-byte buffer. Fillers are only ever data.
+std::string formatMessage(const std::string& format, const std::vector<Filler>& fillers);
+
+// The string-table entry `id` of the executable, or an empty text.
+std::string loadString(unsigned id);
+// Shows `text` in a modal error box owned by the splash window, if any;
+// returns when the user has dismissed it.
+void reportError(const Launcher& launcher, const std::string& text);
+// formatMessage, then reportError.
+void reportErrorFormatted(const Launcher& launcher, const std::string& format,
+                          const std::vector<Filler>& fillers);

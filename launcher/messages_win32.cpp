@@ -1,0 +1,29 @@
+#include "launcher/messages.h"
+
+#include <windows.h>
+
+#include "launcher/launcher.h"
+
+std::string loadString(unsigned id) {
+    // LoadStringA cannot report the length up front: grow until it fits.
+    std::string buffer(256, '\0');
+    for (;;) {
+        int length = LoadStringA(GetModuleHandleA(nullptr), id, &buffer[0], static_cast<int>(buffer.size()));
+        if (length <= 0) return std::string();
+        if (static_cast<std::size_t>(length) < buffer.size() - 1) {
+            buffer.resize(static_cast<std::size_t>(length));
+            return buffer;
+        }
+        buffer.assign(buffer.size() * 2, '\0');
+    }
+}
+
+void reportError(const Launcher& launcher, const std::string& text) {
+    // No caption of its own: the box shows the system's default caption.
+    MessageBoxA(static_cast<HWND>(launcher.splashWindowHandle), text.c_str(), nullptr, MB_OK | MB_ICONERROR);
+}
+
+void reportErrorFormatted(const Launcher& launcher, const std::string& format,
+                          const std::vector<Filler>& fillers) {
+    reportError(launcher, formatMessage(format, fillers));
+}

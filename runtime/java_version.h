@@ -1,0 +1,32 @@
+#pragma once
+// Java version values as the launcher reads them from settings and from
+// registry subkey names: four signed 32-bit groups and how many groups the
+// text really held.
+#include <cstdint>
+#include <string>
+
+#include "launcher/code_page.h"
+
+struct JavaVersion {
+    std::int32_t parts[4] = {0, 0, 0, 0};
+    std::int32_t count = 0;
+
+    // Reads the groups of digits from the first digit on; any run of
+    // non-digits separates groups, groups after the fourth are ignored and
+    // missing groups take `fill`. Fails (all zero, count 0) on an empty text,
+    // a text without digits, or a group that grows above 214748364 before a
+    // digit is added.
+    bool parse(const CodePage& cp, const std::string& text, std::int32_t fill);
+};
+
+// -1, 0 or +1 over the four parts (signed comparison); count is ignored.
+int compare(const JavaVersion& a, const JavaVersion& b);
+bool equal(const JavaVersion& a, const JavaVersion& b);
+// All four parts 0 (no lower bound) or all four 65535 (no upper bound).
+bool isUnset(const JavaVersion& v);
+// The candidate satisfies a preferred-versions entry: all parts equal, or
+// the entry's first `count` groups equal (count 0 never matches that way).
+bool matchesPreferred(const JavaVersion& candidate, const JavaVersion& preferred);
+// "1.6", "1.6.0.10": trailing 0 and 65535 parts dropped, at least two
+// groups printed; "0.0.0.0" when every part is dropped.
+std::string format(const JavaVersion& v);

@@ -1,0 +1,173 @@
+#include "support/process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+std::string windowsPath(const std::string& unixPath) {
+    std::string out = "Z:";
+    for (char c : unixPath) out += c == '/' ? '\\' : c;
+    return out;
+}
+
+std::string buildFile(const std::string& relative) {
+    return windowsPath(std::string(KESTO_TEST_BIN_DIR) + "/" + relative);
+}
+
+std::string readFile(const std::string& path) {
+    UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file) return std::string();
+    std::string content;
+    char chunk[4096];
+    DWORD got = 0;
+    while (ReadFile(file.get(), chunk, sizeof chunk, &got, nullptr) && got > 0) content.append(chunk, got);
+    return content;
+}
+
+bool writeFile(const std::string& path, const std::string& content) {
+    UniqueFileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (!file) return false;
+    DWORD written = 0;
+    return WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
+           written == content.size();
+}
+
+bool fileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+namespace {
+
+void makeFolders(const std::string& path) {
+    for (std::size_t i = 3; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '\\') CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
+    }
+}
+
+void removeTree(const std::string& path) {
+    WIN32_FIND_DATAA data;
+    UniqueFindHandle find(FindFirstFileA((path + "\\*").c_str(), &data));
+    if (find) {
+        do {
+            std::string name = data.cFileName;
+            if (name == "." || name == "..") continue;
+            std::string child = path + "\\" + name;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) removeTree(child);
+            else {
+                SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(child.c_str());
+            }
+        } while (FindNextFileA(find.get(), &data));
+    }
+    find.reset();
+    RemoveDirectoryA(path.c_str());
+}
+
+}  // namespace
+
+TempFolder::TempFolder() {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    static LONG counter = 0;
+    for (;;) {
+        path_ = std::string(temp) + "kesto-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+                std::to_string(InterlockedIncrement(&counter)) + "-" + std::to_string(GetTickCount());
+        if (CreateDirectoryA(path_.c_str(), nullptr)) break;
+    }
+}
+
+TempFolder::~TempFolder() { removeTree(path_); }
+
+std::string TempFolder::write(const std::string& relative, const std::string& content) const {
+    std::string path = file(relative);
+    std::size_t slash = path.find_last_of('\\');
+    makeFolders(path.substr(0, slash));
+    EXPECT_TRUE(writeFile(path, content)) << "cannot write " << path;
+    return path;
+}
+
+std::string TempFolder::makeFolder(const std::string& relative) const {
+    std::string path = file(relative);
+    makeFolders(path);
+    return path;
+}
+
+std::string TempFolder::copy(const std::string& source, const std::string& relative) const {
+    std::string path = file(relative);
+    makeFolders(path.substr(0, path.find_last_of('\\')));
+    EXPECT_TRUE(CopyFileA(source.c_str(), path.c_str(), FALSE)) << "cannot copy " << source << " to " << path;
+    return path;
+}
+
+ChildProcess::~ChildProcess() {
+    if (process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
+        TerminateProcess(process_.get(), 0xDEAD);
+        WaitForSingleObject(process_.get(), 5000);
+    }
+}
+
+bool ChildProcess::start(const std::string& exe, const std::string& commandLine,
+                         const std::map<std::string, std::string>& extraEnv, const std::string& workingDir) {
+    // Environment block: the current one with the extra variables replacing
+    // those of the same name (compared ignoring case, as Windows does).
+    std::map<std::string, std::string> merged;
+    std::map<std::string, std::string> names;  // upper-case name -> spelling
+    if (char* block = GetEnvironmentStringsA()) {
+        for (char* p = block; *p; p += strlen(p) + 1) {
+            std::string entry = p;
+            std::size_t eq = entry.find('=', 1);
+            if (eq == std::string::npos) continue;
+            std::string name = entry.substr(0, eq);
+            std::string upper = name;
+            CharUpperBuffA(&upper[0], static_cast<DWORD>(upper.size()));
+            names[upper] = name;
+            merged[upper] = entry.substr(eq + 1);
+        }
+        FreeEnvironmentStringsA(block);
+    }
+    for (const auto& [name, value] : extraEnv) {
+        std::string upper = name;
+        CharUpperBuffA(&upper[0], static_cast<DWORD>(upper.size()));
+        names[upper] = name;
+        merged[upper] = value;
+    }
+    std::string env;
+    for (const auto& [upper, value] : merged) env += names[upper] + "=" + value + '\0';
+    env += '\0';
+
+    std::string dir = workingDir;
+    if (dir.empty()) dir = exe.substr(0, exe.find_last_of('\\'));
+    std::vector<char> line(commandLine.begin(), commandLine.end());
+    line.push_back('\0');
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, &env[0], dir.c_str(), &startup, &info))
+        return false;
+    CloseHandle(info.hThread);
+    process_.reset(info.hProcess);
+    id_ = info.dwProcessId;
+    return true;
+}
+
+bool ChildProcess::wait(DWORD ms) { return WaitForSingleObject(process_.get(), ms) == WAIT_OBJECT_0; }
+
+DWORD ChildProcess::exitCode() const {
+    DWORD code = 0xDEADBEEF;
+    GetExitCodeProcess(process_.get(), &code);
+    return code;
+}
+
+DWORD runToEnd(const std::string& exe, const std::string& commandLine,
+               const std::map<std::string, std::string>& extraEnv, DWORD ms) {
+    ChildProcess child;
+    if (!child.start(exe, commandLine, extraEnv)) {
+        ADD_FAILURE() << "cannot start " << exe << " (error " << GetLastError() << ")";
+        return 0xDEADBEEF;
+    }
+    if (!child.wait(ms)) {
+        ADD_FAILURE() << exe << " did not end within " << ms << " ms";
+        return 0xDEADBEEF;
+    }
+    return child.exitCode();
+}

@@ -1,0 +1,71 @@
+#pragma once
+// Starting programs as a user would, for the Windows-side tests: a fresh
+// folder with the exe copied under a chosen name, a raw command line, extra
+// environment, bounded waits.
+#include <windows.h>
+
+#include <map>
+#include <string>
+
+#include "launcher/win32_handles.h"
+
+// A Unix path of the build machine as Wine's Z: drive shows it.
+std::string windowsPath(const std::string& unixPath);
+// A file of the build folder (KESTO_TEST_BIN_DIR), as a Windows path.
+std::string buildFile(const std::string& relative);
+
+std::string readFile(const std::string& path);
+bool writeFile(const std::string& path, const std::string& content);
+bool fileExists(const std::string& path);
+
+// A new, empty folder under the temporary folder, removed with everything
+// in it when the object goes.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    // Full path without a trailing backslash.
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& relative) const { return path_ + "\\" + relative; }
+    // Writes a file (creating the folders on its way) and answers its path.
+    std::string write(const std::string& relative, const std::string& content) const;
+    // Creates a folder (and its parents) and answers its path.
+    std::string makeFolder(const std::string& relative) const;
+    // Copies a file into the folder under `relative` and answers its path.
+    std::string copy(const std::string& source, const std::string& relative) const;
+
+private:
+    std::string path_;
+};
+
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ~ChildProcess();  // ends the process if it still runs
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // Starts `exe` with the raw `commandLine` (used as it stands, quotes and
+    // all), in `workingDir` (empty: the exe's folder), with the current
+    // environment plus `extraEnv` (a value replaces the variable of that name).
+    bool start(const std::string& exe, const std::string& commandLine,
+               const std::map<std::string, std::string>& extraEnv = {},
+               const std::string& workingDir = std::string());
+    // Waits at most `ms`; true when the process has ended.
+    bool wait(DWORD ms);
+    DWORD exitCode() const;
+    DWORD id() const { return id_; }
+    HANDLE handle() const { return process_.get(); }
+
+private:
+    UniqueKernelHandle process_;
+    DWORD id_ = 0;
+};
+
+// Starts, waits at most `ms` and answers the exit code; fails the current
+// test (and answers 0xDEADBEEF) when the process does not start or end.
+DWORD runToEnd(const std::string& exe, const std::string& commandLine,
+               const std::map<std::string, std::string>& extraEnv = {}, DWORD ms = 20000);

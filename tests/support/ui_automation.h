@@ -1,0 +1,24 @@
+#pragma once
+// Finding and working the message boxes and dialogs that a process shows.
+#include <windows.h>
+
+#include <string>
+
+struct DialogView {
+    HWND window = nullptr;
+    std::string caption;
+    std::string text;     // the message of a message box (its static text)
+    HWND owner = nullptr;
+    bool errorIcon = false;
+};
+
+// Waits at most `ms` for a visible top-level dialog window (class #32770)
+// of process `pid`; nullptr when none appeared in time.
+HWND waitForDialog(DWORD pid, DWORD ms);
+// Reads a dialog or message box.
+DialogView inspectDialog(HWND dialog);
+// Presses button `id` of the dialog as a click would.
+void pressButton(HWND dialog, int id);
+// Number of visible top-level dialogs of `pid` right now.
+int countDialogs(DWORD pid);
+std::string windowText(HWND window);

@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include "launcher/messages.h"
+
+namespace {
+
+TEST(FormatMessage, FillsLikeTheSystemRoutine) {
+    struct Case {
+        std::string format;
+        std::vector<Filler> fillers;
+        std::string expected;
+    } cases[] = {
+        {"Windows exception: %s (errno = %d).\n", {"failed to get the module path", 5},
+         "Windows exception: failed to get the module path (errno = 5).\n"},
+        {"%d", {-2147483647 - 1}, "-2147483648"},
+        {"%u %x %X %c", {-1, 255, 255, 'A'}, "4294967295 ff FF A"},
+        {"[%5d|%-5d|%05d]", {42, 42, 42}, "[   42|42   |00042]"},
+        {"%.3s", {"abcdef"}, "abc"},
+        {"100%% %q", {}, "100% q"},
+        {"%s and %s", {"a"}, "a and (null)"},
+        {"JNI exception: %s\nReason: %s.\n", {"failed to create the Java VM", ""},
+         "JNI exception: failed to create the Java VM\nReason: .\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(formatMessage(c.format, c.fillers), c.expected) << c.format;
+}
+
+TEST(FormatMessage, FillersAreDataNotFormats) {
+    EXPECT_EQ(formatMessage("Could not find the main class %s.\n", {"%s%d%n"}),
+              "Could not find the main class %s%d%n.\n");
+}
+
+TEST(FormatMessage, CapsTheResultAt1023Characters) {
+    std::string longText(3000, 'x');
+    std::string result = formatMessage("Failed to load Java VM library: %s (errno = %d).\n", {longText, 2});
+    EXPECT_EQ(result.size(), 1023u);
+    EXPECT_EQ(result.substr(0, 10), "Failed to ");
+}
+
+}  // namespace

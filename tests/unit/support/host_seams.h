@@ -1,0 +1,9 @@
+#pragma once
+// The host tests' stand-ins for the error reports: every report is kept
+// here instead of being shown, and loadString answers the real texts.
+#include <string>
+#include <vector>
+
+#include "launcher/messages.h"
+
+std::vector<std::string>& recordedReports();
