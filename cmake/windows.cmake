@@ -41,7 +41,8 @@ file(GLOB KESTO_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support
 add_library(kesto_test_support STATIC ${KESTO_TEST_SUPPORT})
 target_include_directories(kesto_test_support PUBLIC ${KESTO_WIN_INCLUDES} ${CMAKE_SOURCE_DIR}/tests)
 target_compile_definitions(kesto_test_support PUBLIC ${KESTO_WIN_DEFINES})
-target_link_libraries(kesto_test_support PUBLIC gtest)
+target_link_libraries(kesto_test_support PUBLIC kesto_core gtest)
+target_compile_definitions(kesto_test_support PRIVATE KESTO_TEST_BIN_DIR="${CMAKE_BINARY_DIR}")
 
 if(EXISTS ${CMAKE_SOURCE_DIR}/tests/testvm/CMakeLists.txt)
     add_subdirectory(tests/testvm)

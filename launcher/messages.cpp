@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr std::size_t kMaxMessage = 1023;  // wvsprintfA's buffer is 1024 bytes
+constexpr std::size_t kMaxMessage = 1024;  // as many as wvsprintfA writes at most
 
 std::string digits(std::uint32_t value, unsigned base, bool upper) {
     const char* set = upper ? "0123456789ABCDEF" : "0123456789abcdef";

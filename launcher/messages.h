@@ -21,8 +21,8 @@ struct Filler {
 
 // Fills `format` the way the system's wvsprintfA does (%s, %d, %i, %u, %x,
 // %X, %c, %%, with the '-' and '0' flags, a width and a precision); the
-// result holds at most 1023 characters, as that routine writes into its
-// 1024-byte buffer. Fillers are only ever data.
+// result holds at most 1024 characters, as that routine writes no more.
+// Fillers are only ever data.
 std::string formatMessage(const std::string& format, const std::vector<Filler>& fillers);
 
 // The string-table entry `id` of the executable, or an empty text.

@@ -29,10 +29,10 @@ TEST(FormatMessage, FillersAreDataNotFormats) {
               "Could not find the main class %s%d%n.\n");
 }
 
-TEST(FormatMessage, CapsTheResultAt1023Characters) {
+TEST(FormatMessage, CapsTheResultAt1024Characters) {
     std::string longText(3000, 'x');
     std::string result = formatMessage("Failed to load Java VM library: %s (errno = %d).\n", {longText, 2});
-    EXPECT_EQ(result.size(), 1023u);
+    EXPECT_EQ(result.size(), 1024u);
     EXPECT_EQ(result.substr(0, 10), "Failed to ");
 }
 

@@ -1,0 +1,77 @@
+#pragma once
+// The environment the VM starts in and the option list it is created with:
+// runtime folders derived from the VM library's path, the native library
+// path, the extended "Path", and the user's VM parameters with their quoting
+// and the percentage form of the memory options.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "launcher/code_page.h"
+
+struct Launcher;
+
+// The memory figures the percentage options are measured against.
+struct MemoryStatus {
+    std::uint64_t totalPhysical = 0;     // bytes
+    std::uint64_t availableVirtual = 0;  // bytes of address space left to the process
+};
+
+// `path` without its last `count` components: each step cuts at the last
+// "\" (a second byte of a double-byte character never counts), dropping the
+// backslash and what follows; a step on a path without "\" changes nothing.
+std::string stripPathComponents(const CodePage& cp, const std::string& path, int count);
+
+// For a VM library at C:\Java\jre\bin\client\jvm.dll:
+// C:\Java\jre (the value of KESTO_JVM_HOME),
+std::string runtimeHome(const CodePage& cp, const std::string& vmLibraryPath);
+// C:\Java\jre\ (with the trailing backslash),
+std::string runtimeFolder(const CodePage& cp, const std::string& vmLibraryPath);
+// and C:\Java\jre\bin.
+std::string runtimeBinFolder(const CodePage& cp, const std::string& vmLibraryPath);
+
+// The native library path before environment expansion: the configured
+// path, the executable's folder, ".", the previous "Path" (as %Path%) and
+// the runtime's lib folder, separated by ";". `libraryPath` is not empty.
+std::string nativeLibraryPathText(const CodePage& cp, const std::string& libraryPath,
+                                  const std::string& modulePath, const std::string& vmLibraryPath);
+// The new "Path" before environment expansion: the "System Path" folders,
+// the previous "Path" (as %Path%) and the runtime's bin folder.
+std::string newPathText(const CodePage& cp, const std::string& systemPath, const std::string& binFolder);
+
+// The "Virtual Machine Parameters" text cut at blanks outside quoted
+// stretches; no piece is empty.
+std::vector<std::string> splitVmParameters(const CodePage& cp, const std::string& text);
+// The piece with its quoting pairs removed; a quote doubled after the first
+// of a pair stays in the text.
+std::string removeQuotes(const CodePage& cp, const std::string& piece);
+// "-Xms", "-Xmx" or "-Xss" ending in P/p (physical memory) or T/t (available
+// virtual memory), "percent[:lower MB[:upper MB]]", rewritten to a size in
+// kilobytes; any other piece comes back unchanged.
+std::string applyMemoryPercentage(const CodePage& cp, const std::string& piece, const MemoryStatus& memory);
+// For a "-Xss" piece with a plain size (digits, then optionally G/K/M in
+// either case), sets `stackSize` to that size in bytes (32-bit arithmetic);
+// leaves it alone for any other piece.
+void readStackSize(const CodePage& cp, const std::string& piece, std::uint32_t& stackSize);
+// One VM parameter as it goes into the option list (before environment
+// expansion): quotes removed, percentages rewritten, the stack size noted.
+std::string processVmParameter(const CodePage& cp, const std::string& piece,
+                               const MemoryStatus& memory, std::uint32_t& stackSize);
+
+// ---- Win32 glue ------------------------------------------------------------
+
+// `text` with its %NAME% references replaced from the process environment;
+// unchanged when the expansion fails.
+std::string expandEnvironment(const std::string& text);
+// Sets KESTO_JVM_PATH, KESTO_JVM_HOME and the extended "Path" in the
+// process environment and, when a library path is configured, puts the
+// library path option at the head of `vmOptions`. Needs `vmLibraryPath`,
+// `libraryPath` and `systemPath`.
+void prepareEnvironment(Launcher& launcher);
+// Reads the class path, the VM parameters, the output and error files and
+// "Cmd" afresh from the settings; appends the class path option and the
+// parameters to `vmOptions`, sets `mainThreadStackSize` for a "-Xss"
+// parameter, fills `outputFile`, `errorFile`, `extraArguments` and appends
+// the "Cmd" pieces to `arguments`. False when the settings file cannot be
+// located or the class path is empty (reported: 209).
+bool assembleVmOptions(Launcher& launcher);
