@@ -27,6 +27,8 @@ std::vector<HWND> dialogsOf(DWORD pid) {
 
 struct IconSearch {
     HICON errorIcon;
+    bool sameProcess;
+    bool shown;
     bool found;
 };
 
@@ -36,7 +38,10 @@ BOOL CALLBACK findIcon(HWND child, LPARAM param) {
     GetClassNameA(child, cls, sizeof cls);
     if (lstrcmpiA(cls, "Static") == 0 && (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
         HICON icon = reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0));
-        if (icon && icon == search->errorIcon) search->found = true;
+        if (icon && IsWindowVisible(child)) {
+            search->shown = true;
+            if (!search->sameProcess || icon == search->errorIcon) search->found = true;
+        }
     }
     return TRUE;
 }
@@ -91,8 +96,11 @@ DialogView inspectDialog(HWND dialog) {
         EnumChildWindows(dialog, findText, reinterpret_cast<LPARAM>(&search));
         view.text = search.text;
     }
-    IconSearch icons{LoadIconA(nullptr, IDI_HAND), false};
+    DWORD pid = 0;
+    GetWindowThreadProcessId(dialog, &pid);
+    IconSearch icons{LoadIconA(nullptr, IDI_HAND), pid == GetCurrentProcessId(), false, false};
     EnumChildWindows(dialog, findIcon, reinterpret_cast<LPARAM>(&icons));
+    view.showsIcon = icons.shown;
     view.errorIcon = icons.found;
     return view;
 }

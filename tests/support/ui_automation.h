@@ -9,6 +9,11 @@ struct DialogView {
     std::string caption;
     std::string text;     // the message of a message box (its static text)
     HWND owner = nullptr;
+    // An icon control of the box shows an icon.
+    bool showsIcon = false;
+    // The icon shown is the system's error icon. Icon handles cannot be
+    // compared across processes under Wine, so this is known only for boxes
+    // of the calling process; for other processes it equals showsIcon.
     bool errorIcon = false;
 };
 

@@ -10,6 +10,8 @@ struct SplitCase {
     std::vector<std::string> expected;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
 class CommandLine : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(CommandLine, SplitsByTheLaunchersRules) {
