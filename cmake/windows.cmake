@@ -75,6 +75,7 @@ target_compile_definitions(kesto_e2e_tests PRIVATE KESTO_TEST_BIN_DIR="${CMAKE_B
 add_dependencies(kesto_e2e_tests kesto)
 if(TARGET testvm)
     add_dependencies(kesto_e2e_tests testvm)
+    add_dependencies(kesto_win32_tests testvm)
 endif()
 gtest_discover_tests(kesto_e2e_tests TEST_PREFIX "e2e." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                      PROPERTIES TIMEOUT 120)

@@ -6,18 +6,42 @@
 #include "launcher/messages.h"
 #include "launcher/system_code_page.h"
 #include "resources/resource_ids.h"
+#include "runtime/system_runtime_search.h"
+#include "settings/launcher_settings.h"
+#include "vmhost/java_main.h"
+#include "vmhost/java_vm.h"
+#include "vmhost/vm_options.h"
 
 bool Launcher::initialize() {
     parseCommandLine(*this);
+    if (!loadLauncherSettings(*this)) return false;
+    if (overrideWorkingDir) setWorkingDirectory(*this);
+    if (!locateVmLibrary(*this)) return false;
     return true;
 }
 
 std::int32_t Launcher::run() {
-    return 0;
+    prepareEnvironment(*this);
+    if (!loadVmLibrary(*this)) return -1;
+    if (!assembleVmOptions(*this)) return -1;
+    if (runJavaMain(*this) == 0) return 0;
+    if (nativeSplashClose) {
+        nativeSplashClose();
+        nativeSplashClose = nullptr;
+    }
+    return -1;
 }
 
 Launcher::~Launcher() {
-    // Members release their handles and texts in reverse declaration order.
+    // Waits for the application's non-daemon threads: the process lives as
+    // long as the application does.
+    destroyVm(*this);
+    startEvent.reset();
+    if (nativeSplashClose) {
+        nativeSplashClose();
+        nativeSplashClose = nullptr;
+    }
+    // Texts, lists and the remaining handles go with the members.
 }
 
 bool getModulePath(const Launcher& launcher, std::string& path) {

@@ -178,7 +178,7 @@ void readStackSize(const CodePage& cp, const std::string& piece, std::uint32_t& 
     else if (last == 'M' || last == 'm') unit = 1048576u;
 
     // The digits up to the last character, and the last one too when it is a digit.
-    std::size_t end = isDigit(rest.back()) ? rest.size() : rest.size() - 1;
+    std::size_t end = isDigit(last) ? rest.size() : rest.size() - 1;
     std::uint32_t number = 0;
     for (std::size_t i = 0; i < rest.size(); i = cp.next(rest, i)) {
         if (!isSingleByteAt(cp, rest, i)) continue;

@@ -49,8 +49,9 @@ std::string removeQuotes(const CodePage& cp, const std::string& piece);
 // virtual memory), "percent[:lower MB[:upper MB]]", rewritten to a size in
 // kilobytes; any other piece comes back unchanged.
 std::string applyMemoryPercentage(const CodePage& cp, const std::string& piece, const MemoryStatus& memory);
-// For a "-Xss" piece with a plain size (digits, then optionally G/K/M in
-// either case), sets `stackSize` to that size in bytes (32-bit arithmetic);
+// For a "-Xss" piece whose size begins with a digit and has no ":" before
+// its last character, sets `stackSize` to the digits times the unit of the
+// last character (G, K, M in either case, else 1), in 32-bit arithmetic;
 // leaves it alone for any other piece.
 void readStackSize(const CodePage& cp, const std::string& piece, std::uint32_t& stackSize);
 // One VM parameter as it goes into the option list (before environment

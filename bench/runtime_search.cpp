@@ -1,0 +1,194 @@
+// Times the runtime search over the real registry and file system with 1,
+// 10, 100 and 1,000 registered runtimes, and counts what it asks the system
+// for, so that the cost per registered runtime can be seen to stay flat.
+// Registers its runtimes under HKLM\Software\JavaSoft\Java Runtime
+// Environment (names marked " kesto-bench") and removes them again.
+//
+// Nearly all of a search is requests to the wineserver. One costs about
+// 10 us when the program and the wineserver share a CPU and about 150 us
+// when they wake each other on different ones, so for steady figures pin
+// both to one CPU: taskset -p -c N <wineserver pid>; taskset -c N run-in-wine ...
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "launcher/launcher.h"
+#include "launcher/system_code_page.h"
+#include "launcher/win32_handles.h"
+#include "runtime/system_runtime_search.h"
+
+namespace {
+
+const char kJreKey[] = "Software\\JavaSoft\\Java Runtime Environment";
+const char kMarker[] = " kesto-bench";
+const int kMaxRuntimes = 1000;
+
+// Counts the questions and passes them on to the real system.
+class CountingSearch : public RuntimeSearchSystem, FileProbe, RegistryReader {
+public:
+    long probes = 0;
+    long registryReads = 0;
+
+    const CodePage& codePage() override { return systemCodePage(); }
+    FileProbe& files() override { return *this; }
+    RegistryReader& registry() override { return *this; }
+    bool modulePath(const Launcher& launcher, std::string& path) override { return getModulePath(launcher, path); }
+    bool askUser(Launcher&, const std::string&, std::string&) override { return false; }
+
+    bool exists(const std::string& path) override {
+        ++probes;
+        return systemFileProbe().exists(path);
+    }
+    bool subkeyNames(const std::string& keyPath, std::vector<std::string>& names) override {
+        ++registryReads;
+        return systemRegistry().subkeyNames(keyPath, names);
+    }
+    bool readString(const std::string& keyPath, const std::string& valueName, std::string& value) override {
+        ++registryReads;
+        return systemRegistry().readString(keyPath, valueName, value);
+    }
+};
+
+double now() {
+    LARGE_INTEGER frequency, counter;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&counter);
+    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+bool makeRuntimeFolder(const std::string& home) {
+    CreateDirectoryA(home.c_str(), nullptr);
+    CreateDirectoryA((home + "\\bin").c_str(), nullptr);
+    CreateDirectoryA((home + "\\bin\\client").c_str(), nullptr);
+    UniqueFileHandle file(
+        CreateFileA((home + "\\bin\\client\\jvm.dll").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    return file.valid();
+}
+
+void removeRuntimeFolder(const std::string& home) {
+    DeleteFileA((home + "\\bin\\client\\jvm.dll").c_str());
+    RemoveDirectoryA((home + "\\bin\\client").c_str());
+    RemoveDirectoryA((home + "\\bin").c_str());
+    RemoveDirectoryA(home.c_str());
+}
+
+// Versions in an order unlike the registry's alphabetical one, so that the
+// ranking has work to do.
+std::string versionName(int i) {
+    int scrambled = (i * 7919) % kMaxRuntimes;
+    return "1." + std::to_string(5 + scrambled % 4) + ".0_" + std::to_string(scrambled) + kMarker;
+}
+
+bool registerRuntime(HKEY jreKey, const std::string& name, const std::string& home) {
+    HKEY raw = nullptr;
+    if (RegCreateKeyExA(jreKey, name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &raw, nullptr) != ERROR_SUCCESS)
+        return false;
+    UniqueRegistryKey key(raw);
+    return RegSetValueExA(key.get(), "JavaHome", 0, REG_SZ, reinterpret_cast<const BYTE*>(home.c_str()),
+                          static_cast<DWORD>(home.size() + 1)) == ERROR_SUCCESS;
+}
+
+int runBench() {
+    char temp[MAX_PATH];
+    DWORD length = GetTempPathA(MAX_PATH, temp);
+    if (length == 0 || length >= MAX_PATH) return 1;
+    std::string root = std::string(temp) + "kesto-bench-" + std::to_string(GetCurrentProcessId());
+    if (!CreateDirectoryA(root.c_str(), nullptr)) return 1;
+    std::vector<std::string> homes;
+    for (int i = 0; i < kMaxRuntimes; ++i) {
+        homes.push_back(root + "\\rt" + std::to_string(i));
+        if (!makeRuntimeFolder(homes.back())) return 1;
+    }
+
+    // Parents made here are removed again at the end.
+    HKEY raw = nullptr;
+    DWORD disposition = 0;
+    bool madeJavaSoft = RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\JavaSoft", 0, nullptr, 0, KEY_READ, nullptr,
+                                        &raw, &disposition) == ERROR_SUCCESS &&
+                        disposition == REG_CREATED_NEW_KEY;
+    UniqueRegistryKey javaSoft(raw);
+    raw = nullptr;
+    LONG status =
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, kJreKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &raw, &disposition);
+    UniqueRegistryKey jreKey(raw);
+    bool madeJreKey = status == ERROR_SUCCESS && disposition == REG_CREATED_NEW_KEY;
+    bool ok = status == ERROR_SUCCESS;
+
+    // The cost of one request to the system drifts by a factor of ten over
+    // seconds under Wine, so the counts are measured in interleaved rounds
+    // (ascending, then descending) and the medians compared, with the cost
+    // of one file probe measured alongside as the yardstick.
+    const int counts[] = {1, 10, 100, 1000};
+    const int kinds = 4;
+    std::vector<double> searchTimes[kinds], probeTimes[kinds];
+    long probes[kinds] = {}, registryReads[kinds] = {};
+    int registered = 0;
+    auto setRegistered = [&](int count) {
+        for (; registered < count && ok; ++registered)
+            ok = registerRuntime(jreKey.get(), versionName(registered), homes[registered]);
+        for (; registered > count; --registered) RegDeleteKeyA(jreKey.get(), versionName(registered - 1).c_str());
+    };
+    const std::string yardstick = homes[0] + "\\bin\\client\\jvm.dll";
+    for (int round = 0; round < 8 && ok; ++round) {
+        for (int step = 0; step < kinds && ok; ++step) {
+            int kind = round % 2 == 0 ? step : kinds - 1 - step;
+            int count = counts[kind];
+            setRegistered(count);
+            if (!ok) break;
+            if (round == 0) {
+                CountingSearch counting;
+                Launcher counted;
+                ok = locateVmLibrary(counted, counting);
+                probes[kind] = counting.probes;
+                registryReads[kind] = counting.registryReads;
+            }
+            for (int i = 0, searches = std::max(3, 300 / count); i < searches; ++i) {
+                Launcher launcher;
+                double begin = now();
+                ok = locateVmLibrary(launcher) && ok;
+                searchTimes[kind].push_back(now() - begin);
+                begin = now();
+                systemFileProbe().exists(yardstick);
+                probeTimes[kind].push_back(now() - begin);
+            }
+        }
+    }
+    setRegistered(0);
+
+    std::printf("runtimes  searches  search (ms)  per runtime (us)  one probe (us)  probes/runtime  registry reads/runtime\n");
+    for (int kind = 0; kind < kinds && ok; ++kind) {
+        double search = median(searchTimes[kind]);
+        std::printf("%8d  %8zu  %11.3f  %16.1f  %14.1f  %14.2f  %22.2f\n", counts[kind], searchTimes[kind].size(),
+                    search * 1e3, search * 1e6 / counts[kind], median(probeTimes[kind]) * 1e6,
+                    static_cast<double>(probes[kind]) / counts[kind],
+                    static_cast<double>(registryReads[kind]) / counts[kind]);
+    }
+
+    jreKey.reset();
+    javaSoft.reset();
+    if (madeJreKey) RegDeleteKeyA(HKEY_LOCAL_MACHINE, kJreKey);
+    if (madeJavaSoft) RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\JavaSoft");
+    for (const std::string& home : homes) removeRuntimeFolder(home);
+    RemoveDirectoryA(root.c_str());
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main() {
+    SetThreadLocale(GetSystemDefaultLCID());
+    // The tests that register runtimes hold this lock; so does the bench.
+    UniqueKernelHandle lock(CreateMutexA(nullptr, FALSE, "kesto-tests-registered-runtimes"));
+    if (!lock || WaitForSingleObject(lock.get(), 60000) == WAIT_TIMEOUT) return 1;
+    int result = runBench();
+    ReleaseMutex(lock.get());
+    return result;
+}

@@ -1,0 +1,158 @@
+#include "runtime/runtime_search.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "launcher/launcher.h"
+#include "runtime/version_requirement.h"
+
+const RuntimeRegistryKey runtimeRegistryKeys[4] = {
+    {"Software\\JavaSoft\\Java Development Kit\\", true, true},
+    {"Software\\JavaSoft\\Java Runtime Environment\\", false, true},
+    {"Software\\JRockit\\Java Runtime Environment\\", false, false},
+    {"Software\\JRockit\\Java Development Kit\\", true, false},
+};
+
+namespace {
+
+bool providerPreferred(const Launcher& launcher, const RuntimeRegistryKey& key) {
+    return key.javaSoft ? launcher.javaSoftPreferred : launcher.jrockitPreferred;
+}
+
+bool isAllZero(const JavaVersion& v) {
+    return v.parts[0] == 0 && v.parts[1] == 0 && v.parts[2] == 0 && v.parts[3] == 0;
+}
+
+bool withinBounds(const Launcher& launcher, const JavaVersion& version) {
+    // An all-zero maximum is a failed parse and means no upper bound.
+    if (!isAllZero(launcher.maximumVersion) && compare(version, launcher.maximumVersion) > 0) return false;
+    return compare(version, launcher.minimumVersion) >= 0;
+}
+
+// Remembers every answer for one search, so that no path is probed twice:
+// the chosen candidate's folder is selected once more at the end.
+class ProbeOnce : public FileProbe {
+public:
+    explicit ProbeOnce(FileProbe& files) : files_(files) {}
+
+    bool exists(const std::string& path) override {
+        auto [it, added] = answers_.try_emplace(path, false);
+        if (added) it->second = files_.exists(path);
+        return it->second;
+    }
+
+private:
+    FileProbe& files_;
+    std::unordered_map<std::string, bool> answers_;
+};
+
+}  // namespace
+
+bool isKeySearched(const Launcher& launcher, const RuntimeRegistryKey& key) {
+    bool kind = launcher.favorSource || (key.developmentKit ? launcher.jdkSource : launcher.jreSource);
+    bool provider = key.javaSoft ? launcher.javaSoftAllowed || launcher.javaSoftPreferred
+                                 : launcher.jrockitAllowed || launcher.jrockitPreferred;
+    return kind && provider;
+}
+
+bool endsWithBackslash(const CodePage& cp, const std::string& text) {
+    return !text.empty() && findLastChar(cp, text, '\\') == text.size() - 1;
+}
+
+std::string asFolder(const CodePage& cp, const std::string& path) {
+    return endsWithBackslash(cp, path) ? path : path + '\\';
+}
+
+std::string findPrivateRuntime(const CodePage& cp, const std::string& modulePath, FileProbe& files) {
+    std::size_t slash = findLastChar(cp, modulePath, '\\');
+    if (slash == std::string::npos) return std::string();
+    std::string folder = modulePath.substr(0, slash + 1);
+    if (files.exists(folder + "bin\\java.dll")) return folder;
+    folder += "jre\\";
+    if (files.exists(folder + "bin\\java.dll")) return folder;
+    return std::string();
+}
+
+void collectRegistryCandidates(const Launcher& launcher, const CodePage& cp, RegistryReader& registry,
+                               FileProbe& files, const RuntimeRegistryKey& key,
+                               std::vector<RuntimeCandidate>& candidates) {
+    std::vector<std::string> names;
+    if (!registry.subkeyNames(key.path, names)) return;
+    // Under FavorServer the JavaSoft JRE key is tested as Default: a runtime
+    // with a client-type VM ranks as one without server VM, although the final
+    // selection loads its server VM.
+    JvmType type = launcher.jvmType;
+    if (key.javaSoft && !key.developmentKit && type == JvmType::FavorServer) type = JvmType::Default;
+    bool preferred = (key.developmentKit ? launcher.jdkSource : launcher.jreSource) && providerPreferred(launcher, key);
+
+    for (const std::string& name : names) {
+        RuntimeCandidate candidate;
+        candidate.version.parse(cp, name, 0);
+        if (!withinBounds(launcher, candidate.version)) continue;
+        std::string home;
+        if (!registry.readString(std::string(key.path) + name, "JavaHome", home)) continue;
+        home = asFolder(cp, home);
+        if (key.developmentKit) home += "jre\\";
+        VmLibrary library = selectVmLibrary(files, home, type);
+        if (!library.found()) continue;
+        candidate.home = std::move(home);
+        candidate.hasServerVm = library.server;
+        candidate.preferred = preferred;
+        candidates.push_back(std::move(candidate));
+    }
+}
+
+const RuntimeCandidate* chooseCandidate(const Launcher& launcher, const CodePage& cp,
+                                        std::vector<RuntimeCandidate>& candidates) {
+    if (candidates.empty()) return nullptr;
+    bool byPreference = launcher.favorSource;
+    bool byServerVm = launcher.jvmType == JvmType::FavorServer;
+    std::stable_sort(candidates.begin(), candidates.end(), [&](const RuntimeCandidate& a, const RuntimeCandidate& b) {
+        if (byPreference && a.preferred != b.preferred) return a.preferred;
+        if (byServerVm && a.hasServerVm != b.hasServerVm) return a.hasServerVm;
+        return compare(a.version, b.version) > 0;
+    });
+    for (const std::string& text : launcher.preferredVersions) {
+        JavaVersion wanted;
+        wanted.parse(cp, text, 0);
+        for (const RuntimeCandidate& candidate : candidates) {
+            if (matchesPreferred(candidate.version, wanted)) return &candidate;
+        }
+    }
+    return &candidates.front();
+}
+
+bool locateVmLibrary(Launcher& launcher, RuntimeSearchSystem& system) {
+    const CodePage& cp = system.codePage();
+    ProbeOnce files(system.files());
+
+    auto take = [&](const std::string& folder) {
+        VmLibrary library = selectVmLibrary(files, folder, launcher.jvmType);
+        if (!library.found()) return false;
+        launcher.vmLibraryPath = std::move(library.path);
+        return true;
+    };
+
+    if (!launcher.jrePath.empty() && take(asFolder(cp, launcher.jrePath))) return true;
+
+    std::string modulePath;
+    if (system.modulePath(launcher, modulePath)) {
+        std::string folder = findPrivateRuntime(cp, modulePath, files);
+        if (!folder.empty() && take(folder)) return true;
+    }
+
+    std::vector<RuntimeCandidate> candidates;
+    for (const RuntimeRegistryKey& key : runtimeRegistryKeys) {
+        if (isKeySearched(launcher, key))
+            collectRegistryCandidates(launcher, cp, system.registry(), files, key, candidates);
+    }
+    if (const RuntimeCandidate* chosen = chooseCandidate(launcher, cp, candidates)) {
+        if (take(chosen->home)) return true;
+    }
+
+    std::string message = jreNotFoundMessage(launcher.jvmType, launcher.minimumVersion, launcher.maximumVersion);
+    std::string vmLibraryPath;
+    if (!system.askUser(launcher, message, vmLibraryPath)) return false;
+    launcher.vmLibraryPath = std::move(vmLibraryPath);
+    return true;
+}

@@ -1,0 +1,93 @@
+#pragma once
+// Finding the Java runtime whose VM library the launcher loads: the
+// configured folder, a private runtime beside the executable, the runtimes
+// registered under HKEY_LOCAL_MACHINE, and last the user.
+#include <string>
+#include <vector>
+
+#include "launcher/code_page.h"
+#include "runtime/java_version.h"
+#include "runtime/vm_library.h"
+
+struct Launcher;
+
+// Read-only access to keys under HKEY_LOCAL_MACHINE; key paths are relative
+// to it and may end in "\".
+class RegistryReader {
+public:
+    virtual ~RegistryReader() = default;
+    // The subkey names of `keyPath`, enumerated by index from 0 until the
+    // enumeration answers anything but success, in enumeration order. False
+    // (and no names) when the key cannot be opened.
+    virtual bool subkeyNames(const std::string& keyPath, std::vector<std::string>& names) = 0;
+    // The string value `valueName` of `keyPath`. False when the key cannot
+    // be opened, the size query fails or answers 0, or the data cannot be
+    // read.
+    virtual bool readString(const std::string& keyPath, const std::string& valueName, std::string& value) = 0;
+};
+
+// One registered runtime that passed the version and VM library filters.
+struct RuntimeCandidate {
+    JavaVersion version;       // the subkey name parsed with fill 0
+    std::string home;          // runtime folder ending in "\" (a JDK's "jre\")
+    bool hasServerVm = false;  // the selection for this folder found the server VM
+    bool preferred = false;    // of the favoured kind and of a preferred provider
+};
+
+struct RuntimeRegistryKey {
+    const char* path;     // under HKEY_LOCAL_MACHINE, ending in "\"
+    bool developmentKit;  // a JDK key: the runtime lies in the "jre\" subfolder
+    bool javaSoft;        // the JavaSoft provider; otherwise JRockit
+};
+
+// The JavaSoft JDK and JRE keys, then the JRockit JRE and JDK keys: the
+// order in which the registry is searched.
+extern const RuntimeRegistryKey runtimeRegistryKeys[4];
+
+// Whether `key` is searched under the source and provider flags.
+bool isKeySearched(const Launcher& launcher, const RuntimeRegistryKey& key);
+
+// Whether the last character of `text` is "\" (the second byte of a
+// double-byte character never is).
+bool endsWithBackslash(const CodePage& cp, const std::string& text);
+// `path` followed by "\" unless it already ends with one.
+std::string asFolder(const CodePage& cp, const std::string& path);
+
+// The runtime folder beside the executable at `modulePath`: its folder when
+// that holds "bin\java.dll", else its "jre\" subfolder when that does;
+// empty otherwise.
+std::string findPrivateRuntime(const CodePage& cp, const std::string& modulePath, FileProbe& files);
+
+// Appends the runtimes registered under `key` that meet the version bounds
+// and hold an acceptable VM library, in enumeration order. Keys and values
+// that cannot be read are skipped silently.
+void collectRegistryCandidates(const Launcher& launcher, const CodePage& cp, RegistryReader& registry,
+                               FileProbe& files, const RuntimeRegistryKey& key,
+                               std::vector<RuntimeCandidate>& candidates);
+
+// Ranks `candidates` in place (a stable order: preferred first when the
+// source is favoured, those with a server VM first for FavorServer, then
+// higher versions first) and answers the first one that matches an entry
+// of the preferred-versions list, tried in the list's order; else the first
+// one. Null when there are none. The pointer is into `candidates`.
+const RuntimeCandidate* chooseCandidate(const Launcher& launcher, const CodePage& cp,
+                                        std::vector<RuntimeCandidate>& candidates);
+
+// What the search asks the system between its steps.
+class RuntimeSearchSystem {
+public:
+    virtual ~RuntimeSearchSystem() = default;
+    virtual const CodePage& codePage() = 0;
+    virtual FileProbe& files() = 0;
+    virtual RegistryReader& registry() = 0;
+    // The executable's full path; false (already reported) when it cannot
+    // be had.
+    virtual bool modulePath(const Launcher& launcher, std::string& path) = 0;
+    // The last resort: the user is told `message` and may pick a runtime.
+    // True with its VM library when the user confirms one.
+    virtual bool askUser(Launcher& launcher, const std::string& message, std::string& vmLibraryPath) = 0;
+};
+
+// Runs the four sources in order and stores the VM library found in
+// `vmLibraryPath`. False only when the user confirmed no runtime.
+bool locateVmLibrary(Launcher& launcher, RuntimeSearchSystem& system);

@@ -1,0 +1,108 @@
+#include "runtime/system_runtime_search.h"
+
+#include <windows.h>
+
+#include "launcher/launcher.h"
+#include "launcher/system_code_page.h"
+#include "launcher/win32_handles.h"
+#include "runtime/jre_not_found.h"
+
+namespace {
+
+class SystemFileProbe : public FileProbe {
+public:
+    bool exists(const std::string& path) override {
+        WIN32_FIND_DATAA data;
+        UniqueFindHandle find(FindFirstFileA(path.c_str(), &data));
+        return find.valid();
+    }
+};
+
+// RegOpenKeyExA is not asked to cope with a trailing "\".
+std::string withoutTrailingBackslash(const std::string& keyPath) {
+    if (endsWithBackslash(systemCodePage(), keyPath)) return keyPath.substr(0, keyPath.size() - 1);
+    return keyPath;
+}
+
+UniqueRegistryKey openForReading(const std::string& keyPath) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, withoutTrailingBackslash(keyPath).c_str(), 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
+        return UniqueRegistryKey();
+    return UniqueRegistryKey(key);
+}
+
+// Size first, then the data; a value that grew between the two calls is
+// asked for again. The data need not end in a NUL: the text ends at the
+// first NUL or at the end of the data.
+bool queryStringValue(HKEY key, const char* name, std::string& value) {
+    DWORD size = 0;
+    if (RegQueryValueExA(key, name, nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS || size == 0) return false;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::string data(size, '\0');
+        DWORD got = size;
+        LONG status = RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&data[0]), &got);
+        if (status == ERROR_SUCCESS) {
+            data.resize(got < size ? got : size);
+            std::size_t nul = data.find('\0');
+            if (nul != std::string::npos) data.resize(nul);
+            value = std::move(data);
+            return true;
+        }
+        if (status != ERROR_MORE_DATA || got <= size) return false;
+        size = got;
+    }
+    return false;
+}
+
+class SystemRegistry : public RegistryReader {
+public:
+    bool subkeyNames(const std::string& keyPath, std::vector<std::string>& names) override {
+        names.clear();
+        UniqueRegistryKey key = openForReading(keyPath);
+        if (!key) return false;
+        // Subkey names are at most 255 characters; a longer answer ends the
+        // enumeration like any other failure.
+        char name[260];
+        for (DWORD index = 0;; ++index) {
+            DWORD length = sizeof name;
+            if (RegEnumKeyExA(key.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+                break;
+            names.emplace_back(name, length);
+        }
+        return true;
+    }
+
+    bool readString(const std::string& keyPath, const std::string& valueName, std::string& value) override {
+        UniqueRegistryKey key = openForReading(keyPath);
+        return key && queryStringValue(key.get(), valueName.c_str(), value);
+    }
+};
+
+class SystemRuntimeSearch : public RuntimeSearchSystem {
+public:
+    const CodePage& codePage() override { return systemCodePage(); }
+    FileProbe& files() override { return systemFileProbe(); }
+    RegistryReader& registry() override { return systemRegistry(); }
+    bool modulePath(const Launcher& launcher, std::string& path) override { return getModulePath(launcher, path); }
+    bool askUser(Launcher& launcher, const std::string& message, std::string& vmLibraryPath) override {
+        return askUserForRuntime(launcher, message, vmLibraryPath);
+    }
+};
+
+}  // namespace
+
+FileProbe& systemFileProbe() {
+    static SystemFileProbe probe;
+    return probe;
+}
+
+RegistryReader& systemRegistry() {
+    static SystemRegistry registry;
+    return registry;
+}
+
+bool locateVmLibrary(Launcher& launcher) {
+    SystemRuntimeSearch system;
+    return locateVmLibrary(launcher, system);
+}

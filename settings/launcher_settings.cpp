@@ -1,0 +1,130 @@
+#include "settings/launcher_settings.h"
+
+#include <cstddef>
+
+#include "launcher/launcher.h"
+#include "launcher/messages.h"
+#include "resources/resource_ids.h"
+#include "settings/settings_location.h"
+#include "settings/settings_store.h"
+#include "settings/split_string.h"
+
+namespace {
+
+const char kProductInformation[] = "Product Information";
+const char kJavaRuntimeEnvironment[] = "Java Runtime Environment";
+const char kApplication[] = "Application";
+
+// The keywords compared here are ASCII, and no lead byte of a double-byte
+// character is an ASCII letter, so folding single bytes is enough.
+bool equalsIgnoringCase(const std::string& a, const char* b) {
+    std::size_t i = 0;
+    for (; i < a.size() && b[i] != '\0'; ++i) {
+        char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+        char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
+        if (x != y) return false;
+    }
+    return i == a.size() && b[i] == '\0';
+}
+
+JavaVersion versionBound(const CodePage& cp, const std::string& value, std::int32_t anyValue, std::int32_t fill) {
+    JavaVersion v;
+    if (value == "any") {
+        for (std::int32_t& part : v.parts) part = anyValue;
+        v.count = 4;
+    } else {
+        v.parse(cp, value, fill);
+    }
+    return v;
+}
+
+// A per-user path of 260 characters or more cannot name a file the system
+// would open, so it counts as absent.
+constexpr std::size_t kMaxPath = 260;
+
+std::string readJrePath(const Launcher& launcher, const SettingsContext& context, const ProfileReader& reader,
+                        const SettingsSources& sources, const SettingsStore& store) {
+    if (usesUserSettingsFile(context.ntPlatform, launcher.isService)) {
+        std::string userFile = userSettingsLocation(context.codePage, context.modulePath, context.appData,
+                                                    launcher.productName, launcher.productCode)
+                                   .file;
+        if (userFile.size() < kMaxPath && sources.fileExists(userFile)) {
+            return reader.read(userFile, kJavaRuntimeEnvironment, "JRE Path");
+        }
+    }
+    return store.lookup(kJavaRuntimeEnvironment, "JRE Path");
+}
+
+void applyJvmSource(Launcher& launcher, const std::string& value) {
+    if (!value.empty()) launcher.favorSource = value == "favor_JRE" || value == "favor_JDK";
+    launcher.jdkSource = value == "favor_JDK" || value == "only_JDK" || value.empty();
+    launcher.jreSource = value == "favor_JRE" || value == "only_JRE" || value.empty();
+}
+
+void applyVmProvider(Launcher& launcher, const std::string& value) {
+    struct Row {
+        const char* name;
+        bool javaSoftAllowed, javaSoftPreferred, jrockitAllowed, jrockitPreferred;
+    };
+    static const Row rows[] = {
+        {"jrockit", false, false, true, true},
+        {"favor_sun", true, true, true, false},
+        {"favor_jrockit", true, false, true, true},
+        {"any", true, false, true, false},
+    };
+    if (value.empty()) return;
+    for (const Row& row : rows) {
+        if (!equalsIgnoringCase(value, row.name)) continue;
+        launcher.javaSoftAllowed = row.javaSoftAllowed;
+        launcher.javaSoftPreferred = row.javaSoftPreferred;
+        launcher.jrockitAllowed = row.jrockitAllowed;
+        launcher.jrockitPreferred = row.jrockitPreferred;
+        return;
+    }
+}
+
+}  // namespace
+
+bool applyLauncherSettings(Launcher& launcher, const SettingsContext& context, const ProfileReader& reader,
+                           const SettingsSources& sources) {
+    const CodePage& cp = context.codePage;
+    const std::string& path = context.settingsPath;
+
+    // Plain reads, first: the Upgrade Code is the key of the embedded block.
+    launcher.productCode = reader.read(path, kProductInformation, "Product Code");
+    launcher.upgradeCode = reader.read(path, kProductInformation, "Upgrade Code");
+    launcher.productName = reader.read(path, kProductInformation, "Product Name");
+
+    SettingsStore store(reader, cp, path, sources.embeddedSettingsText(launcher.upgradeCode));
+
+    launcher.minimumVersion = versionBound(cp, store.lookup(kJavaRuntimeEnvironment, "Minimum Version"), 0, 0);
+    launcher.maximumVersion =
+        versionBound(cp, store.lookup(kJavaRuntimeEnvironment, "Maximum Version"), 65535, 65535);
+
+    if (store.lookup(kApplication, "Application Type") == "service") launcher.isService = true;
+
+    launcher.preferredVersions = splitString(cp, store.lookup(kJavaRuntimeEnvironment, "Preferred versions"), ";");
+
+    launcher.jrePath = readJrePath(launcher, context, reader, sources, store);
+
+    std::string jvmType = store.lookup(kJavaRuntimeEnvironment, "JVM Type");
+    launcher.jvmType = JvmType::Default;
+    if (jvmType == "server") launcher.jvmType = JvmType::Server;
+    else if (jvmType == "favor_server") launcher.jvmType = JvmType::FavorServer;
+
+    applyJvmSource(launcher, store.lookup(kJavaRuntimeEnvironment, "JVM Source"));
+    applyVmProvider(launcher, store.lookup(kJavaRuntimeEnvironment, "VM Provider"));
+
+    launcher.mainClass = store.lookup(kJavaRuntimeEnvironment, "Main Class");
+    if (launcher.mainClass.empty()) {
+        reportError(launcher, loadString(IDS_NO_MAIN_CLASS));
+        return false;
+    }
+    launcher.mainClass = replaceChar(cp, launcher.mainClass, '.', '/');
+
+    launcher.failureCheck = equalsIgnoringCase(store.lookup(kApplication, "Failure Check"), "Yes");
+    launcher.overrideWorkingDir = equalsIgnoringCase(store.lookup(kApplication, "Override WorkingDir"), "Yes");
+    launcher.systemPath = store.lookup(kJavaRuntimeEnvironment, "System Path");
+    launcher.libraryPath = store.lookup(kJavaRuntimeEnvironment, "Library Path");
+    return true;
+}

@@ -1,0 +1,36 @@
+#include "settings/launcher_settings.h"
+
+#include <windows.h>
+
+#include "launcher/launcher.h"
+#include "launcher/system_code_page.h"
+#include "launcher/win32_handles.h"
+#include "settings/embedded_settings_block.h"
+#include "settings/environment_variable.h"
+#include "settings/settings_location.h"
+
+namespace {
+
+class SystemSettingsSources : public SettingsSources {
+public:
+    std::string embeddedSettingsText(const std::string& upgradeCode) const override {
+        return loadEmbeddedSettingsText(upgradeCode);
+    }
+    bool fileExists(const std::string& path) const override {
+        WIN32_FIND_DATAA data;
+        UniqueFindHandle find(FindFirstFileA(path.c_str(), &data));
+        return find.valid();
+    }
+};
+
+}  // namespace
+
+bool loadLauncherSettings(Launcher& launcher) {
+    const CodePage& cp = systemCodePage();
+    std::string modulePath;
+    if (!getModulePath(launcher, modulePath)) return false;
+    std::string settingsPath;
+    if (!settingsFilePathFrom(cp, modulePath, settingsPath)) return false;
+    SettingsContext context{cp, modulePath, settingsPath, environmentVariable("APPDATA"), isNtPlatform()};
+    return applyLauncherSettings(launcher, context, systemProfileReader(), SystemSettingsSources());
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Reading one key of an INI file by the system's private-profile rules.
+#include <string>
+
+// The value of `key` in `section` of `file`; empty when the file, the
+// section or the key does not exist. Any length is read whole.
+std::string readProfileString(const std::string& file, const std::string& section, const std::string& key);
+
+// The file layer as the settings logic sees it: asked anew for every key,
+// since nothing read from a settings file is kept.
+class ProfileReader {
+public:
+    virtual ~ProfileReader() = default;
+    virtual std::string read(const std::string& file, const std::string& section,
+                             const std::string& key) const = 0;
+};
+
+// The reader over readProfileString.
+const ProfileReader& systemProfileReader();

@@ -1,0 +1,42 @@
+#pragma once
+// Where the settings file and the per-user settings file lie. Nothing is
+// kept: every reader forms the paths anew.
+#include <string>
+
+#include "launcher/code_page.h"
+
+struct Launcher;
+
+// The module path up to and including its last "." followed by "ini";
+// false (and `path` empty) when the module path has no "." at all.
+bool settingsFilePathFrom(const CodePage& cp, const std::string& modulePath, std::string& path);
+
+// The per-user settings file and the two folders above it:
+// appData\productFolder\productCode\baseName.ini.
+struct UserSettingsLocation {
+    std::string productFolder;  // appData + "\" + product folder name
+    std::string codeFolder;     // productFolder + "\" + product code
+    std::string file;
+};
+UserSettingsLocation userSettingsLocation(const CodePage& cp, const std::string& modulePath,
+                                          const std::string& appData, const std::string& productName,
+                                          const std::string& productCode);
+// The product name without the bytes \ ? " | > < : / * (tested byte by
+// byte, not character by character).
+std::string productFolderName(const std::string& productName);
+// Whether the chosen runtime folder belongs to the per-user settings file.
+bool usesUserSettingsFile(bool ntPlatform, bool isService);
+
+// The settings file beside the executable. Fails when the module path
+// cannot be obtained (reported) or has no "." (silent).
+bool settingsFilePath(const Launcher& launcher, std::string& path);
+// The per-user settings file for the launcher's product name and code,
+// optionally creating its two folders (failures ignored); empty when the
+// module path cannot be obtained (reported).
+std::string userSettingsFilePath(const Launcher& launcher, bool createFolders);
+// True on the Windows NT family.
+bool isNtPlatform();
+// Remembers the runtime folder the user confirmed as "JRE Path": in the
+// per-user settings file on the NT family for a non-service application,
+// else in the settings file. Write failures are ignored.
+void storeConfirmedRuntimeFolder(const Launcher& launcher, const std::string& folder);

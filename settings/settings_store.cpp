@@ -1,0 +1,32 @@
+#include "settings/settings_store.h"
+
+SettingsStore::SettingsStore(const ProfileReader& reader, const CodePage& cp, std::string settingsPath,
+                             const std::string& embeddedText)
+    : reader_(reader), settingsPath_(std::move(settingsPath)) {
+    embedded_.parse(cp, embeddedText);
+}
+
+std::string SettingsStore::lookup(const std::string& section, const std::string& key) const {
+    std::string result;
+    for (const EmbeddedSection& s : embedded_.sections) {
+        if (s.name != section) continue;
+        // Only the first section of that name counts, found or not.
+        for (const EmbeddedEntry& e : s.entries) {
+            if (e.key == key) {
+                result = e.value;
+                break;
+            }
+        }
+        break;
+    }
+
+    std::string fileValue = reader_.read(settingsPath_, section, key);
+    if (!fileValue.empty()) return fileValue;
+
+    std::string extension = reader_.read(settingsPath_, section + "+", key);
+    if (!extension.empty()) {
+        if (extension[0] != ' ') result += ' ';
+        result += extension;
+    }
+    return result;
+}

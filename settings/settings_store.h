@@ -1,0 +1,28 @@
+#pragma once
+// The layered lookup of one setting: the embedded settings, the section of
+// the settings file, and the settings file's section with "+" appended.
+#include <string>
+
+#include "launcher/code_page.h"
+#include "settings/embedded_settings.h"
+#include "settings/profile_reader.h"
+
+class SettingsStore {
+public:
+    // Parses `embeddedText` once; the settings file is read per lookup.
+    SettingsStore(const ProfileReader& reader, const CodePage& cp, std::string settingsPath,
+                  const std::string& embeddedText);
+
+    // The embedded value (first section of exactly that name, first entry of
+    // exactly that key), replaced by a non-empty settings-file value, or else
+    // followed by the non-empty value of the "+" section, with one blank put
+    // between them unless that value already begins with one.
+    std::string lookup(const std::string& section, const std::string& key) const;
+
+    const std::string& settingsPath() const { return settingsPath_; }
+
+private:
+    const ProfileReader& reader_;
+    std::string settingsPath_;
+    EmbeddedSettings embedded_;
+};

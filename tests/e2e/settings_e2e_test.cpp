@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "support/process.h"
+#include "support/ui_automation.h"
+
+namespace {
+
+// No settings file beside the exe: no main class, one error box, -1.
+TEST(SettingsStart, MissingMainClassShowsOneErrorBoxAndEndsWithMinusOne) {
+    TempFolder folder;
+    const std::string exe = folder.copy(buildFile("kesto.exe"), "run.exe");
+    ChildProcess child;
+    ASSERT_TRUE(child.start(exe, "run.exe"));
+    HWND box = waitForDialog(child.id(), 15000);
+    ASSERT_NE(box, nullptr) << "no message box appeared";
+    DialogView view = inspectDialog(box);
+    EXPECT_EQ(view.text, "Main class was not specified in INI file.");
+    EXPECT_EQ(view.caption, "Error");
+    EXPECT_EQ(view.owner, nullptr);
+    EXPECT_TRUE(view.errorIcon);
+    EXPECT_EQ(countDialogs(child.id()), 1);
+    pressButton(box, IDOK);
+    ASSERT_TRUE(child.wait(15000)) << "the launcher did not end after the box was dismissed";
+    EXPECT_EQ(child.exitCode(), 0xFFFFFFFFu);
+}
+
+// Other tests may register runtimes in the shared prefix's registry while
+// these run; a minimum version none of them has keeps them out.
+const char kNoRegisteredRuntime[] = "Minimum Version=999\r\n";
+
+TEST(SettingsStart, MainClassSetShowsNoMessage) {
+    TempFolder folder;
+    const std::string exe = folder.copy(buildFile("kesto.exe"), "run.exe");
+    folder.write("run.ini", std::string("[Java Runtime Environment]\r\nMain Class=com.example.App\r\n") +
+                                kNoRegisteredRuntime);
+    ChildProcess child;
+    ASSERT_TRUE(child.start(exe, "run.exe"));
+    HWND box = waitForDialog(child.id(), 2000);
+    EXPECT_EQ(box, nullptr) << "unexpected dialog: " << (box ? inspectDialog(box).text : std::string());
+    if (box) pressButton(box, IDOK);
+    EXPECT_TRUE(child.wait(15000)) << "the launcher did not end";
+}
+
+// "Override WorkingDir" makes the exe's folder the working directory before
+// the runtime search, so a relative "JRE Path" is found beside the exe even
+// when the launcher was started elsewhere; the launcher then tries to load
+// that VM library (a fake here) and says so.
+TEST(SettingsStart, OverrideWorkingDirMakesRelativeJrePathResolveBesideTheExe) {
+    struct Case {
+        const char* overrideValue;
+        bool found;
+    } cases[] = {
+        {"Yes", true},
+        {"yes", true},
+        {"No", false},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const std::string exe = folder.copy(buildFile("kesto.exe"), "app\\run.exe");
+        folder.write("app\\rt\\bin\\client\\jvm.dll", "not a library");
+        folder.write("app\\run.ini", std::string("[Java Runtime Environment]\r\nMain Class=a.B\r\nJRE Path=rt\r\n") +
+                                         kNoRegisteredRuntime + "[Application]\r\nOverride WorkingDir=" +
+                                         c.overrideValue + "\r\n");
+        const std::string elsewhere = folder.makeFolder("elsewhere");
+        ChildProcess child;
+        ASSERT_TRUE(child.start(exe, "run.exe", {}, elsewhere));
+        HWND box = waitForDialog(child.id(), c.found ? 15000 : 2000);
+        std::string text = box ? inspectDialog(box).text : std::string();
+        if (c.found) {
+            EXPECT_EQ(text.rfind("Failed to load Java VM library: rt\\bin\\client\\jvm.dll (errno = ", 0), 0u)
+                << c.overrideValue << ": " << text;
+        } else {
+            EXPECT_EQ(box, nullptr) << c.overrideValue << ": " << text;
+        }
+        if (box) pressButton(box, IDOK);
+        ASSERT_TRUE(child.wait(15000)) << c.overrideValue << ": the launcher did not end";
+        EXPECT_EQ(child.exitCode(), 0xFFFFFFFFu) << c.overrideValue;
+    }
+}
+
+}  // namespace

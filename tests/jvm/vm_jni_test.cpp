@@ -1,0 +1,271 @@
+// The VM host's JNI sequences against the machine's HotSpot. Each test runs
+// in a process of its own (a process holds one VM at most).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <thread>
+
+#include "jvm/windows_1252.h"
+#include "launcher/launcher.h"
+#include "support/recording_main_host.h"
+#include "unit/support/host_seams.h"
+#include "vmhost/java_main.h"
+#include "vmhost/java_vm.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+const Windows1252Decoder cp1252;
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void writeAll(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+class RealVm : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kesto-jvm-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        void* library = dlopen(KESTO_LIBJVM, RTLD_NOW | RTLD_GLOBAL);
+        ASSERT_NE(library, nullptr) << dlerror();
+        launcher.createJavaVm = reinterpret_cast<CreateJavaVmFunction>(dlsym(library, "JNI_CreateJavaVM"));
+        launcher.getDefaultJavaVmInitArgs =
+            reinterpret_cast<GetDefaultJavaVmInitArgsFunction>(dlsym(library, "JNI_GetDefaultJavaVMInitArgs"));
+        ASSERT_NE(launcher.createJavaVm, nullptr);
+        ASSERT_NE(launcher.getDefaultJavaVmInitArgs, nullptr);
+        launcher.vmOptions = {"-Djava.class.path=" KESTO_FIXTURE_CLASSES, "-Dfixture.record=" + file("record.txt")};
+        recordedReports().clear();
+    }
+
+    void TearDown() override {
+        destroyWithin(std::chrono::seconds(30));
+        std::filesystem::remove_all(folder);
+    }
+
+    std::string file(const std::string& name) const { return folder + "/" + name; }
+
+    // The launcher's teardown, bounded: a VM that still counts a thread that
+    // has gone would wait for it forever.
+    void destroyWithin(std::chrono::seconds limit) {
+        if (!launcher.javaVm) return;
+        auto destroyed = std::async(std::launch::async, [this] { destroyVm(launcher); });
+        if (destroyed.wait_for(limit) != std::future_status::ready) {
+            ADD_FAILURE() << "DestroyJavaVM did not return";
+            std::_Exit(1);
+        }
+    }
+
+    // The Java main thread's body on a thread of its own, as the launcher
+    // runs it; also answers whether that thread was left detached.
+    std::uint32_t runJavaMainThread(bool* detached = nullptr) {
+        std::uint32_t code = 99;
+        std::thread thread([&] {
+            code = javaMainThread(launcher, host);
+            JNIEnv* env = nullptr;
+            if (detached && launcher.javaVm)
+                *detached = launcher.javaVm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_2) == JNI_EDETACHED;
+        });
+        thread.join();
+        return code;
+    }
+
+    Launcher launcher;
+    RecordingMainHost host{cp1252};
+    std::string folder;
+};
+
+struct ArgumentsCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string record;  // what ArgsMain wrote
+};
+
+void PrintTo(const ArgumentsCase& c, std::ostream* out) { *out << c.name; }
+
+class ArgumentsReachMain : public RealVm, public testing::WithParamInterface<ArgumentsCase> {};
+
+// Characters of the ANSI code page outside ASCII arrive as the code points
+// that code page gives them (0x80 is the euro sign in 1252), whatever the
+// VM's default charset.
+TEST_P(ArgumentsReachMain, InOrderWithTheirCharacters) {
+    launcher.mainClass = "fixture/ArgsMain";
+    launcher.arguments = GetParam().arguments;
+    launcher.startEvent.reset(reinterpret_cast<void*>(1));
+    bool detached = false;
+    EXPECT_EQ(runJavaMainThread(&detached), 0u);
+    EXPECT_TRUE(detached);
+    EXPECT_EQ(host.startGateOpened, 1);
+    EXPECT_EQ(readAll(file("record.txt")), GetParam().record);
+    EXPECT_TRUE(recordedReports().empty());
+    launcher.startEvent.release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArgumentsReachMain,
+    testing::Values(ArgumentsCase{"Several",
+                                  {"-nosplash", "caf\xE9", "\x80" "5", "", "two words", "a\"b", "-debug"},
+                                  "args: 7\n-nosplash\ncaf\\u00E9\n\\u20AC5\n\ntwo words\na\"b\n-debug\n"},
+                    ArgumentsCase{"None", {}, "args: 0\n"}),
+    [](const testing::TestParamInfo<ArgumentsCase>& info) { return std::string(info.param.name); });
+
+// Both files are emptied and filled; a name outside ASCII names the file
+// meant (the locale here is UTF-8, so Java writes the name in UTF-8).
+TEST_F(RealVm, RedirectedStreamsLandInTheFiles) {
+    writeAll(file("out.txt"), "stale output of an earlier run\n");
+    writeAll(file("err-\xC3\xA9.txt"), "stale errors of an earlier run\n");
+    launcher.mainClass = "fixture/PrintMain";
+    launcher.outputFile = file("out.txt");
+    launcher.errorFile = file("err-\xE9.txt");
+    EXPECT_EQ(runJavaMainThread(), 0u);
+    EXPECT_EQ(readAll(file("out.txt")), "out line\n");
+    EXPECT_EQ(readAll(file("err-\xC3\xA9.txt")), "err line\n");
+}
+
+TEST_F(RealVm, MissingOutputFolderLeavesTheStreamAndTheStartGoesOn) {
+    launcher.mainClass = "fixture/PrintMain";
+    launcher.outputFile = file("missing/out.txt");
+    launcher.errorFile = file("err.txt");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    std::uint32_t code = runJavaMainThread();
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 0u);
+    EXPECT_THAT(out, HasSubstr("out line"));
+    // Printed on the process's own standard error, before System.err moved.
+    EXPECT_THAT(err, HasSubstr("java.io.FileNotFoundException: " + file("missing/out.txt")));
+    EXPECT_EQ(readAll(file("err.txt")), "err line\n");
+    EXPECT_FALSE(std::filesystem::exists(file("missing")));
+    EXPECT_TRUE(recordedReports().empty());
+}
+
+// The lookup leaves NoSuchMethodError pending, so no box is shown: the
+// printed error is the only trace.
+TEST_F(RealVm, ClassWithoutMainLeavesNoSuchMethodErrorPending) {
+    launcher.mainClass = "fixture/NoMain";
+    launcher.errorFile = file("err.txt");
+    bool pendingAfterLookup = false;
+    bool invoked = true;
+    std::thread thread([&] {
+        ASSERT_TRUE(createVm(launcher, cp1252));
+        JNIEnv* env = launcher.mainEnv;
+        jclass noMain = env->FindClass("fixture/NoMain");
+        ASSERT_NE(noMain, nullptr);
+        EXPECT_EQ(env->GetStaticMethodID(noMain, "main", "([Ljava/lang/String;)V"), nullptr);
+        jthrowable pending = env->ExceptionOccurred();
+        env->ExceptionClear();
+        jclass error = env->FindClass("java/lang/NoSuchMethodError");
+        pendingAfterLookup = pending && env->IsInstanceOf(pending, error);
+        env->DeleteLocalRef(pending);
+        env->DeleteLocalRef(error);
+        env->DeleteLocalRef(noMain);
+
+        invoked = invokeMain(launcher, host);
+    });
+    thread.join();
+    EXPECT_TRUE(pendingAfterLookup);
+    EXPECT_FALSE(invoked);
+    EXPECT_THAT(readAll(file("err.txt")),
+                HasSubstr("java.lang.NoSuchMethodError: static Lfixture/NoMain;.main([Ljava/lang/String;)V"));
+    EXPECT_TRUE(recordedReports().empty());
+}
+
+// ExceptionDescribe prints the trace on System.err (here the error file);
+// main still counts as called and returned.
+TEST_F(RealVm, UncaughtExceptionIsPrintedAndHandedToTheHost) {
+    launcher.mainClass = "fixture/ThrowMain";
+    launcher.errorFile = file("err.txt");
+    testing::internal::CaptureStderr();
+    bool detached = false;
+    std::uint32_t code = runJavaMainThread(&detached);
+    std::string processErr = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(detached);
+    std::string trace = readAll(file("err.txt"));
+    EXPECT_THAT(trace, HasSubstr("java.lang.IllegalStateException: boom\n\tat fixture.ThrowMain.main(ThrowMain.java:5)"));
+    // HotSpot writes the heading to the native standard error, not to System.err.
+    EXPECT_THAT(processErr, HasSubstr("Exception in thread \"main\" "));
+    EXPECT_EQ(host.uncaughtExceptions, 1);
+    EXPECT_FALSE(host.exceptionWasNull);
+    EXPECT_FALSE(host.exceptionWasPending);
+    EXPECT_TRUE(recordedReports().empty());
+}
+
+// Message 215 quotes the class as the launcher holds it; the failed thread
+// still detaches, so destroying the VM does not wait for it.
+TEST_F(RealVm, MissingMainClassReports215AndTheVmCanBeDestroyed) {
+    launcher.mainClass = "com/acme/app/Main";
+    launcher.errorFile = file("err.txt");
+    launcher.startEvent.reset(reinterpret_cast<void*>(1));
+    bool detached = false;
+    EXPECT_EQ(runJavaMainThread(&detached), 1u);
+    EXPECT_TRUE(detached);
+    EXPECT_EQ(host.startGateOpened, 0);
+    EXPECT_EQ(recordedReports(), std::vector<std::string>{"Could not find the main class com/acme/app/Main.\n"});
+    EXPECT_THAT(readAll(file("err.txt")), HasSubstr("java.lang.NoClassDefFoundError: com/acme/app/Main"));
+    destroyWithin(std::chrono::seconds(20));
+    EXPECT_EQ(launcher.javaVm, nullptr);
+    launcher.startEvent.release();
+}
+
+TEST_F(RealVm, DestroyWaitsForTheApplicationsThreads) {
+    launcher.mainClass = "fixture/ThreadMain";
+    EXPECT_EQ(runJavaMainThread(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(file("record.txt"))) << "main did not return before its thread ended";
+    destroyWithin(std::chrono::seconds(20));
+    EXPECT_EQ(readAll(file("record.txt")), "thread ended\n");
+}
+
+struct CreationFailure {
+    const char* name;
+    const char* option;
+    const char* reason;
+};
+
+void PrintTo(const CreationFailure& c, std::ostream* out) { *out << c.option; }
+
+class CreationFailsWith : public RealVm, public testing::WithParamInterface<CreationFailure> {};
+
+// Unrecognised options are not ignored; the report names the reason of
+// the VM's result code.
+TEST_P(CreationFailsWith, ItsReason) {
+    launcher.mainClass = "fixture/PrintMain";
+    launcher.vmOptions.push_back(GetParam().option);
+    testing::internal::CaptureStderr();
+    std::uint32_t code = runJavaMainThread();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 1u);
+    EXPECT_EQ(launcher.javaVm, nullptr);
+    EXPECT_EQ(launcher.mainEnv, nullptr);
+    EXPECT_EQ(recordedReports(), std::vector<std::string>{std::string("JNI exception: failed to create the Java VM\nReason: ") +
+                                                          GetParam().reason + ".\n"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CreationFailsWith,
+                         testing::Values(CreationFailure{"UnknownOption", "-Xkesto-unknown", "unknown"},
+                                         CreationFailure{"MalformedHeapSize", "-Xmxkesto", "invalid arguments"}),
+                         [](const testing::TestParamInfo<CreationFailure>& info) { return std::string(info.param.name); });
+
+// The JDK 1.1 record as this VM fills it: its default thread stack size.
+TEST_F(RealVm, DefaultJavaStackSizeIsTheVmsThreadStackSize) {
+    EXPECT_EQ(defaultJavaStackSize(launcher), 1024u * 1024u);
+}
+
+}  // namespace

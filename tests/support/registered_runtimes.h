@@ -1,0 +1,53 @@
+#pragma once
+// Java runtimes registered under HKEY_LOCAL_MACHINE for the length of one
+// test. CTest runs every test as a process of its own, in parallel, so a
+// test that registers runtimes, or needs there to be none of its own kind,
+// holds a RegisteredRuntimes (and with it the registry lock) while it runs.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "launcher/win32_handles.h"
+
+// Held from construction to destruction; one holder at a time across all
+// processes of the Wine prefix.
+class RuntimeRegistryLock {
+public:
+    RuntimeRegistryLock();
+    ~RuntimeRegistryLock();
+    RuntimeRegistryLock(const RuntimeRegistryLock&) = delete;
+    RuntimeRegistryLock& operator=(const RuntimeRegistryLock&) = delete;
+
+private:
+    UniqueKernelHandle mutex_;
+    bool held_ = false;
+};
+
+class RegisteredRuntimes {
+public:
+    static constexpr const char* javaSoftJdk = "Software\\JavaSoft\\Java Development Kit";
+    static constexpr const char* javaSoftJre = "Software\\JavaSoft\\Java Runtime Environment";
+    static constexpr const char* jrockitJre = "Software\\JRockit\\Java Runtime Environment";
+    static constexpr const char* jrockitJdk = "Software\\JRockit\\Java Development Kit";
+
+    // Takes the lock, then removes what earlier runs may have left under the
+    // four keys.
+    RegisteredRuntimes();
+    // Removes every key it created, deepest first.
+    ~RegisteredRuntimes();
+    RegisteredRuntimes(const RegisteredRuntimes&) = delete;
+    RegisteredRuntimes& operator=(const RegisteredRuntimes&) = delete;
+
+    // Registers `version` under `keyPath` as a subkey named `version`
+    // followed by a marker without digits, unique to this process, so the
+    // name parses as `version`. "JavaHome" is set unless `javaHome` is null.
+    // Answers the subkey name.
+    std::string add(const char* keyPath, const std::string& version, const char* javaHome);
+
+private:
+    UniqueRegistryKey create(const std::string& path);
+
+    RuntimeRegistryLock lock_;
+    std::vector<std::string> created_;
+};

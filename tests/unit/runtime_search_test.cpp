@@ -1,0 +1,534 @@
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "launcher/launcher.h"
+#include "runtime/runtime_search.h"
+#include "unit/support/host_seams.h"
+
+namespace {
+
+class FakeFiles : public FileProbe {
+public:
+    std::set<std::string> present;
+    std::vector<std::string> probes;
+
+    bool exists(const std::string& path) override {
+        probes.push_back(path);
+        return present.count(path) > 0;
+    }
+};
+
+class FakeRegistry : public RegistryReader {
+public:
+    // key path -> subkey names in enumeration order
+    std::map<std::string, std::vector<std::string>> subkeys;
+    // subkey path -> "JavaHome"
+    std::map<std::string, std::string> javaHomes;
+
+    void add(const std::string& keyPath, const std::string& name, const char* javaHome) {
+        subkeys[keyPath].push_back(name);
+        if (javaHome) javaHomes[keyPath + name] = javaHome;
+    }
+
+    bool subkeyNames(const std::string& keyPath, std::vector<std::string>& names) override {
+        auto it = subkeys.find(keyPath);
+        if (it == subkeys.end()) return false;
+        names = it->second;
+        return true;
+    }
+
+    bool readString(const std::string& keyPath, const std::string& valueName, std::string& value) override {
+        auto it = javaHomes.find(keyPath);
+        if (valueName != "JavaHome" || it == javaHomes.end()) return false;
+        value = it->second;
+        return true;
+    }
+};
+
+class FakeSystem : public RuntimeSearchSystem {
+public:
+    CodePage cp = CodePage::singleByte();
+    FakeFiles fileSystem;
+    FakeRegistry keys;
+    std::string exePath = "C:\\App\\run.exe";
+    bool exePathKnown = true;
+    std::vector<std::string> messages;  // what the user was told
+    std::string userChoice;             // empty: the user cancels
+
+    const CodePage& codePage() override { return cp; }
+    FileProbe& files() override { return fileSystem; }
+    RegistryReader& registry() override { return keys; }
+    bool modulePath(const Launcher&, std::string& path) override {
+        path = exePathKnown ? exePath : std::string();
+        return exePathKnown;
+    }
+    bool askUser(Launcher&, const std::string& message, std::string& vmLibraryPath) override {
+        messages.push_back(message);
+        vmLibraryPath = userChoice;
+        return !userChoice.empty();
+    }
+};
+
+const char* const kJavaSoftJdk = "Software\\JavaSoft\\Java Development Kit\\";
+const char* const kJavaSoftJre = "Software\\JavaSoft\\Java Runtime Environment\\";
+const char* const kJRockitJre = "Software\\JRockit\\Java Runtime Environment\\";
+const char* const kJRockitJdk = "Software\\JRockit\\Java Development Kit\\";
+
+// The flags that the "JVM Source" and "VM Provider" values set.
+struct Sources {
+    bool jdk, jre, favor;
+};
+const Sources kSourceDefault{true, true, true};
+const Sources kFavorJre{false, true, true};
+const Sources kOnlyJre{false, true, false};
+const Sources kOnlyJdk{true, false, false};
+const Sources kUnknownSource{false, false, false};
+
+struct Providers {
+    bool javaSoftAllowed, javaSoftPreferred, jrockitAllowed, jrockitPreferred;
+};
+const Providers kProviderDefault{true, true, false, false};
+const Providers kFavorJRockit{true, false, true, true};
+const Providers kAnyProvider{true, false, true, false};
+const Providers kOnlyJRockit{false, false, true, true};
+
+// One search: settings, registered runtimes, files, and what must come out.
+struct Scenario {
+    std::string name;
+    Sources sources = kSourceDefault;
+    Providers providers = kProviderDefault;
+    JvmType jvmType = JvmType::Default;
+    std::string minimum, maximum, jrePathValue;
+    std::vector<std::string> preferredList;
+    std::vector<std::string> rankingExpected;
+    std::string pathExpected, messageExpected;
+    FakeSystem system;
+
+    explicit Scenario(std::string n) : name(std::move(n)) {}
+    Scenario& source(Sources s) { sources = s; return *this; }
+    Scenario& provider(Providers p) { providers = p; return *this; }
+    Scenario& type(JvmType t) { jvmType = t; return *this; }
+    Scenario& min(const char* v) { minimum = v; return *this; }
+    Scenario& max(const char* v) { maximum = v; return *this; }
+    Scenario& preferred(std::vector<std::string> list) { preferredList = std::move(list); return *this; }
+    Scenario& jrePath(const char* folder) { jrePathValue = folder; return *this; }
+    // A subkey `name` of `key` with "JavaHome" `home` (none when null), and
+    // the runtime it names holding `kinds` (a JDK's in its "jre\").
+    Scenario& registered(const char* key, const char* name, const char* home,
+                         std::initializer_list<const char*> kinds = {}) {
+        system.keys.add(key, name, home);
+        if (home) {
+            std::string folder = home;
+            if (folder.back() != '\\') folder += '\\';
+            runtime(std::string(key).find("Development Kit") != std::string::npos ? folder + "jre\\" : folder, kinds);
+        }
+        return *this;
+    }
+    Scenario& emptyKey(const char* key) { system.keys.subkeys[key]; return *this; }
+    // Files below `folder` (which ends in "\"): a VM library per kind given
+    // ("client", "server", ...) and "java" for bin\java.dll.
+    Scenario& runtime(const std::string& folder, std::initializer_list<const char*> kinds) {
+        for (std::string kind : kinds)
+            system.fileSystem.present.insert(folder + (kind == "java" ? "bin\\java.dll" : "bin\\" + kind + "\\jvm.dll"));
+        return *this;
+    }
+    // The candidates in ranked order, as "version home [server] [preferred]".
+    Scenario& ranked(std::vector<std::string> list) { rankingExpected = std::move(list); return *this; }
+    Scenario& loads(const char* path) { pathExpected = path; return *this; }
+    Scenario& fails(const char* message) { messageExpected = message; return *this; }
+
+    void configure(Launcher& launcher) const {
+        const CodePage& cp = system.cp;
+        launcher.jdkSource = sources.jdk;
+        launcher.jreSource = sources.jre;
+        launcher.favorSource = sources.favor;
+        launcher.javaSoftAllowed = providers.javaSoftAllowed;
+        launcher.javaSoftPreferred = providers.javaSoftPreferred;
+        launcher.jrockitAllowed = providers.jrockitAllowed;
+        launcher.jrockitPreferred = providers.jrockitPreferred;
+        launcher.jvmType = jvmType;
+        launcher.minimumVersion.parse(cp, minimum, 0);
+        if (maximum == "any") {
+            for (std::int32_t& part : launcher.maximumVersion.parts) part = 65535;
+            launcher.maximumVersion.count = 4;
+        } else {
+            launcher.maximumVersion.parse(cp, maximum, 65535);
+        }
+        launcher.preferredVersions = preferredList;
+        launcher.jrePath = jrePathValue;
+    }
+};
+
+std::string describe(const RuntimeCandidate& c) {
+    return format(c.version) + " " + c.home + (c.hasServerVm ? " server" : "") + (c.preferred ? " preferred" : "");
+}
+
+std::vector<std::string> rankedCandidates(Scenario& s) {
+    Launcher launcher;
+    s.configure(launcher);
+    std::vector<RuntimeCandidate> candidates;
+    for (const RuntimeRegistryKey& key : runtimeRegistryKeys) {
+        if (isKeySearched(launcher, key))
+            collectRegistryCandidates(launcher, s.system.cp, s.system.keys, s.system.fileSystem, key, candidates);
+    }
+    const RuntimeCandidate* chosen = chooseCandidate(launcher, s.system.cp, candidates);
+    std::vector<std::string> out;
+    for (const RuntimeCandidate& c : candidates) out.push_back((&c == chosen ? "* " : "") + describe(c));
+    return out;
+}
+
+std::vector<Scenario> scenarios() {
+    std::vector<Scenario> list;
+
+    list.push_back(Scenario("configured folder without trailing backslash wins over everything")
+                       .jrePath("D:\\cfg")
+                       .runtime("D:\\cfg\\", {"client"})
+                       .runtime("C:\\App\\", {"java", "client"})
+                       .registered(kJavaSoftJre, "1.6.0_10", "C:\\jre16", {"client"})
+                       .ranked({"* 1.6.0.10 C:\\jre16\\ preferred"})
+                       .loads("D:\\cfg\\bin\\client\\jvm.dll"));
+    list.push_back(Scenario("configured folder without VM library falls through to the private runtime")
+                       .jrePath("D:\\empty\\")
+                       .runtime("D:\\empty\\", {"java"})
+                       .runtime("C:\\App\\", {"java", "client"})
+                       .loads("C:\\App\\bin\\client\\jvm.dll"));
+    list.push_back(Scenario("private runtime in the jre subfolder")
+                       .runtime("C:\\App\\jre\\", {"java", "server"})
+                       .registered(kJavaSoftJre, "1.6", "C:\\jre16", {"client"})
+                       .ranked({"* 1.6 C:\\jre16\\ preferred"})
+                       .loads("C:\\App\\jre\\bin\\server\\jvm.dll"));
+    list.push_back(Scenario("private runtime without VM library falls through to the registry")
+                       .runtime("C:\\App\\", {"java"})
+                       .runtime("C:\\App\\jre\\", {"java", "client"})
+                       .registered(kJavaSoftJre, "1.6", "C:\\jre16", {"client"})
+                       .ranked({"* 1.6 C:\\jre16\\ preferred"})
+                       .loads("C:\\jre16\\bin\\client\\jvm.dll"));
+    list.push_back(Scenario("family and update subkeys with the same home are both candidates")
+                       .registered(kJavaSoftJre, "1.6", "C:\\jre16", {"client"})
+                       .registered(kJavaSoftJre, "1.6.0_10", "C:\\jre16\\", {"client"})
+                       .ranked({"* 1.6.0.10 C:\\jre16\\ preferred", "1.6 C:\\jre16\\ preferred"})
+                       .loads("C:\\jre16\\bin\\client\\jvm.dll"));
+    list.push_back(Scenario("favor_JRE ranks every JRE before every JDK")
+                       .source(kFavorJre)
+                       .registered(kJavaSoftJdk, "1.8.0_1", "C:\\jdk18", {"client"})
+                       .registered(kJavaSoftJre, "1.5.0_22", "C:\\jre15", {"client"})
+                       .registered(kJavaSoftJre, "1.6.0_10", "C:\\jre16", {"client"})
+                       .ranked({"* 1.6.0.10 C:\\jre16\\ preferred", "1.5.0.22 C:\\jre15\\ preferred",
+                                "1.8.0.1 C:\\jdk18\\jre\\"})
+                       .loads("C:\\jre16\\bin\\client\\jvm.dll"));
+    list.push_back(Scenario("favor_JRE with the JRockit provider favoured ranks its JRE first")
+                       .source(kFavorJre)
+                       .provider(kFavorJRockit)
+                       .registered(kJavaSoftJre, "1.7", "C:\\jre17", {"client"})
+                       .registered(kJRockitJre, "1.6", "C:\\rock16", {"jrockit"})
+                       .ranked({"* 1.6 C:\\rock16\\ preferred", "1.7 C:\\jre17\\"})
+                       .loads("C:\\rock16\\bin\\jrockit\\jvm.dll"));
+    list.push_back(Scenario("only_JRE ignores preferred: versions decide")
+                       .source(kOnlyJre)
+                       .provider(kFavorJRockit)
+                       .registered(kJavaSoftJdk, "1.9", "C:\\jdk19", {"client"})
+                       .registered(kJavaSoftJre, "1.7", "C:\\jre17", {"client"})
+                       .registered(kJRockitJre, "1.6", "C:\\rock16", {"jrockit"})
+                       .ranked({"* 1.7 C:\\jre17\\", "1.6 C:\\rock16\\ preferred"})
+                       .loads("C:\\jre17\\bin\\client\\jvm.dll"));
+    list.push_back(Scenario("only_JDK searches the JDK keys of the allowed provider")
+                       .source(kOnlyJdk)
+                       .provider(kOnlyJRockit)
+                       .registered(kJavaSoftJdk, "1.9", "C:\\jdk19", {"client"})
+                       .registered(kJRockitJre, "1.8", "C:\\rock18", {"jrockit"})
+                       .registered(kJRockitJdk, "1.6", "C:\\rockjdk16", {"jrockit"})
+                       .ranked({"* 1.6 C:\\rockjdk16\\jre\\ preferred"})
+                       .loads("C:\\rockjdk16\\jre\\bin\\jrockit\\jvm.dll"));
+    list.push_back(Scenario("any provider: nothing is preferred, versions decide")
+                       .provider(kAnyProvider)
+                       .registered(kJavaSoftJre, "1.5", "C:\\jre15", {"client"})
+                       .registered(kJRockitJre, "1.6", "C:\\rock16", {"jrockit"})
+                       .ranked({"* 1.6 C:\\rock16\\", "1.5 C:\\jre15\\"})
+                       .loads("C:\\rock16\\bin\\jrockit\\jvm.dll"));
+    list.push_back(Scenario("default provider does not search JRockit")
+                       .registered(kJavaSoftJre, "1.5", "C:\\jre15", {"client"})
+                       .registered(kJRockitJre, "1.6", "C:\\rock16", {"jrockit"})
+                       .registered(kJRockitJdk, "1.7", "C:\\rockjdk17", {"jrockit"})
+                       .ranked({"* 1.5 C:\\jre15\\ preferred"})
+                       .loads("C:\\jre15\\bin\\client\\jvm.dll"));
+    list.push_back(Scenario("server type rejects a client-only JRE")
+                       .type(JvmType::Server)
+                       .registered(kJavaSoftJre, "1.6", "C:\\jre16", {"client", "server"})
+                       .registered(kJavaSoftJre, "1.7", "C:\\jre17", {"client", "hotspot"})
+                       .ranked({"* 1.6 C:\\jre16\\ server preferred"})
+                       .loads("C:\\jre16\\bin\\server\\jvm.dll"));
+    list.push_back(Scenario("server type with only client VMs: the user is asked with the server wording")
+                       .type(JvmType::Server)
+                       .registered(kJavaSoftJre, "1.7", "C:\\jre17", {"client"})
+                       .runtime("C:\\App\\", {"java", "client"})
+                       .fails("The Java Runtime Environment (JRE) was not found. Please  download and install a JRE "
+                              "with a server JVM (latest version) from:"));
+    list.push_back(Scenario("favor_server: a JDK whose jre has a server VM beats a higher client-only JRE")
+                       .type(JvmType::FavorServer)
+                       .registered(kJavaSoftJdk, "1.6.0_5", "C:\\jdk16", {"client", "server"})
+                       .registered(kJavaSoftJre, "1.7", "C:\\jre17", {"client"})
+                       .ranked({"* 1.6.0.5 C:\\jdk16\\jre\\ server preferred", "1.7 C:\\jre17\\ preferred"})
+                       .loads("C:\\jdk16\\jre\\bin\\server\\jvm.dll"));
+    list.push_back(Scenario("favor_server: the JavaSoft JRE key is tested as Default")
+                       .type(JvmType::FavorServer)
+                       .registered(kJavaSoftJdk, "1.5", "C:\\jdk15", {"server"})
+                       .registered(kJavaSoftJre, "1.6", "C:\\jre16", {"client", "server"})
+                       .ranked({"* 1.5 C:\\jdk15\\jre\\ server preferred", "1.6 C:\\jre16\\ preferred"})
+                       .loads("C:\\jdk15\\jre\\bin\\server\\jvm.dll"));
+    list.push_back(Scenario("favor_server: a chosen JavaSoft JRE loads its server VM")
+                       .type(JvmType::FavorServer)
+                       .registered(kJavaSoftJre, "1.6", "C:\\jre16", {"client", "server"})
+                       .ranked({"* 1.6 C:\\jre16\\ preferred"})
+                       .loads("C:\\jre16\\bin\\server\\jvm.dll"));
+    list.push_back(Scenario("favor_server: the JRockit JRE key is tested as FavorServer")
+                       .type(JvmType::FavorServer)
+                       .provider(kAnyProvider)
+                       .registered(kJavaSoftJre, "1.7", "C:\\jre17", {"client", "server"})
+                       .registered(kJRockitJre, "1.6", "C:\\rock16", {"jrockit", "server"})
+                       .ranked({"* 1.6 C:\\rock16\\ server", "1.7 C:\\jre17\\"})
+                       .loads("C:\\rock16\\bin\\server\\jvm.dll"));
+    list.push_back(Scenario("maximum 1.5 with only 1.6 installed: the user is asked")
+                       .max("1.5")
+                       .registered(kJavaSoftJre, "1.6", "C:\\jre16", {"client"})
+                       .registered(kJavaSoftJre, "1.6.0_10", "C:\\jre16", {"client"})
+                       .ranked({})
+                       .fails("The Java Runtime Environment (JRE) was not found. Please  download and install a JRE "
+                              "(maximum version 1.5) from:"));
+    list.push_back(Scenario("maximum 1.6 admits every 1.6 update, minimum 1.5 rejects 1.4")
+                       .min("1.5")
+                       .max("1.6")
+                       .registered(kJavaSoftJre, "1.4.2", "C:\\jre14", {"client"})
+                       .registered(kJavaSoftJre, "1.5", "C:\\jre15", {"client"})
+                       .registered(kJavaSoftJre, "1.6.0_99", "C:\\jre16", {"client"})
+                       .registered(kJavaSoftJre, "1.7", "C:\\jre17", {"client"})
+                       .ranked({"* 1.6.0.99 C:\\jre16\\ preferred", "1.5 C:\\jre15\\ preferred"})
+                       .loads("C:\\jre16\\bin\\client\\jvm.dll"));
+    list.push_back(Scenario("no maximum: a name without digits is 0.0.0.0 and still a candidate")
+                       .registered(kJavaSoftJre, "Latest", "C:\\jrex", {"client"})
+                       .registered(kJavaSoftJre, "9", "C:\\jre9", {"client"})
+                       .ranked({"* 9.0 C:\\jre9\\ preferred", "0.0.0.0 C:\\jrex\\ preferred"})
+                       .loads("C:\\jre9\\bin\\client\\jvm.dll"));
+    list.push_back(Scenario("a minimum rejects a name without digits")
+                       .min("1.1")
+                       .registered(kJavaSoftJre, "Latest", "C:\\jrex", {"client"})
+                       .ranked({})
+                       .fails("The Java Runtime Environment (JRE) was not found. Please  download and install a JRE "
+                              "(minimum version 1.1) from:"));
+    list.push_back(Scenario("preferred versions override the ranking, tried in their order")
+                       .preferred({"1.4", "1.5", "1.6"})
+                       .registered(kJavaSoftJre, "1.5.0_22", "C:\\jre15", {"client"})
+                       .registered(kJavaSoftJre, "1.6.0_10", "C:\\jre16", {"client"})
+                       .ranked({"1.6.0.10 C:\\jre16\\ preferred", "* 1.5.0.22 C:\\jre15\\ preferred"})
+                       .loads("C:\\jre15\\bin\\client\\jvm.dll"));
+    list.push_back(Scenario("a full preferred version matches only itself; the ranking picks among matches")
+                       .preferred({"1.6.0_7", "1.7"})
+                       .registered(kJavaSoftJre, "1.6.0_7", "C:\\jre16u7", {"client"})
+                       .registered(kJavaSoftJre, "1.6.0_10", "C:\\jre16u10", {"client"})
+                       .registered(kJavaSoftJre, "1.7.0_1", "C:\\jre17u1", {"client"})
+                       .registered(kJavaSoftJre, "1.7.0_2", "C:\\jre17u2", {"client"})
+                       .ranked({"1.7.0.2 C:\\jre17u2\\ preferred", "1.7.0.1 C:\\jre17u1\\ preferred",
+                                "1.6.0.10 C:\\jre16u10\\ preferred", "* 1.6.0.7 C:\\jre16u7\\ preferred"})
+                       .loads("C:\\jre16u7\\bin\\client\\jvm.dll"));
+    list.push_back(Scenario("no preferred entry matches: the first ranked is taken")
+                       .preferred({"1.4", "", "x"})
+                       .registered(kJavaSoftJre, "1.5", "C:\\jre15", {"client"})
+                       .registered(kJavaSoftJre, "1.6", "C:\\jre16", {"client"})
+                       .ranked({"* 1.6 C:\\jre16\\ preferred", "1.5 C:\\jre15\\ preferred"})
+                       .loads("C:\\jre16\\bin\\client\\jvm.dll"));
+    list.push_back(Scenario("unrecognised JVM Source searches no key")
+                       .source(kUnknownSource)
+                       .registered(kJavaSoftJdk, "1.6", "C:\\jdk16", {"client"})
+                       .registered(kJavaSoftJre, "1.6", "C:\\jre16", {"client"})
+                       .ranked({})
+                       .fails("The Java Runtime Environment (JRE) was not found. Please  download and install a JRE "
+                              "(latest version) from:"));
+    list.push_back(Scenario("equal candidates keep discovery order: key order, then enumeration order")
+                       .registered(kJavaSoftJdk, "1.6.0_10", "C:\\jdk16", {"client"})
+                       .registered(kJavaSoftJre, "1.6.0_10", "C:\\jre16a", {"client"})
+                       .registered(kJavaSoftJre, "1.6.0.10", "C:\\jre16b", {"client"})
+                       .ranked({"* 1.6.0.10 C:\\jdk16\\jre\\ preferred", "1.6.0.10 C:\\jre16a\\ preferred",
+                                "1.6.0.10 C:\\jre16b\\ preferred"})
+                       .loads("C:\\jdk16\\jre\\bin\\client\\jvm.dll"));
+    list.push_back(Scenario("subkeys without JavaHome or without VM library are skipped")
+                       .registered(kJavaSoftJre, "1.8", nullptr)
+                       .registered(kJavaSoftJre, "1.7", "C:\\novm", {"java"})
+                       .registered(kJavaSoftJre, "1.6", "C:\\jre16", {"client"})
+                       .ranked({"* 1.6 C:\\jre16\\ preferred"})
+                       .loads("C:\\jre16\\bin\\client\\jvm.dll"));
+    list.push_back(Scenario("absent and empty keys contribute nothing")
+                       .emptyKey(kJavaSoftJdk)
+                       .ranked({})
+                       .fails("The Java Runtime Environment (JRE) was not found. Please  download and install a JRE "
+                              "(latest version) from:"));
+    return list;
+}
+
+TEST(LocateVmLibrary, Scenarios) {
+    for (Scenario& s : scenarios()) {
+        SCOPED_TRACE(s.name);
+        EXPECT_EQ(rankedCandidates(s), s.rankingExpected);
+
+        s.system.fileSystem.probes.clear();
+        Launcher launcher;
+        s.configure(launcher);
+        bool found = locateVmLibrary(launcher, s.system);
+        if (s.messageExpected.empty()) {
+            EXPECT_TRUE(found);
+            EXPECT_EQ(launcher.vmLibraryPath, s.pathExpected);
+            EXPECT_TRUE(s.system.messages.empty()) << "the user was asked";
+        } else {
+            EXPECT_FALSE(found);
+            EXPECT_EQ(launcher.vmLibraryPath, "");
+            EXPECT_EQ(s.system.messages, std::vector<std::string>{s.messageExpected});
+        }
+        // Not one path is asked about twice in one search.
+        std::set<std::string> seen;
+        for (const std::string& probe : s.system.fileSystem.probes)
+            EXPECT_TRUE(seen.insert(probe).second) << "probed twice: " << probe;
+    }
+}
+
+TEST(LocateVmLibrary, ConfirmedUserChoiceIsTheResult) {
+    FakeSystem system;
+    system.userChoice = "E:\\picked\\bin\\client\\jvm.dll";
+    Launcher launcher;
+    launcher.jrePath = "D:\\missing";
+    EXPECT_TRUE(locateVmLibrary(launcher, system));
+    EXPECT_EQ(launcher.vmLibraryPath, system.userChoice);
+    EXPECT_EQ(launcher.jrePath, "D:\\missing");
+    EXPECT_EQ(system.messages.size(), 1u);
+}
+
+// No VM library is looked up in a folder that holds no "bin\java.dll", and
+// an unknown module path skips the private step without ending the search.
+TEST(LocateVmLibrary, PrivateStepProbesOnlyForJavaDll) {
+    FakeSystem system;
+    system.keys.add(kJavaSoftJre, "1.6", "C:\\jre16");
+    system.fileSystem.present.insert("C:\\jre16\\bin\\client\\jvm.dll");
+    system.fileSystem.present.insert("C:\\App\\bin\\client\\jvm.dll");
+    Launcher launcher;
+    ASSERT_TRUE(locateVmLibrary(launcher, system));
+    EXPECT_EQ(launcher.vmLibraryPath, "C:\\jre16\\bin\\client\\jvm.dll");
+    std::vector<std::string> appProbes;
+    for (const std::string& probe : system.fileSystem.probes) {
+        if (probe.rfind("C:\\App\\", 0) == 0) appProbes.push_back(probe);
+    }
+    EXPECT_EQ(appProbes, (std::vector<std::string>{"C:\\App\\bin\\java.dll", "C:\\App\\jre\\bin\\java.dll"}));
+
+    FakeSystem unknown;
+    unknown.exePathKnown = false;
+    unknown.keys = system.keys;
+    unknown.fileSystem.present = system.fileSystem.present;
+    Launcher again;
+    EXPECT_TRUE(locateVmLibrary(again, unknown));
+    EXPECT_EQ(again.vmLibraryPath, "C:\\jre16\\bin\\client\\jvm.dll");
+}
+
+TEST(FindPrivateRuntime, FolderOfTheExecutableStepsOverDoubleByteCharacters) {
+    // 0x95 0x5C is one character of code page 932 whose second byte is "\".
+    const std::string exe = "C:\\\x95\x5C" "app.exe";
+    FakeFiles files;
+    files.present.insert("C:\\bin\\java.dll");
+    files.present.insert("C:\\\x95\x5C" "app.exebin\\java.dll");
+    EXPECT_EQ(findPrivateRuntime(CodePage::japanese(), exe, files), "C:\\");
+    EXPECT_EQ(findPrivateRuntime(CodePage::japanese(), "run.exe", files), "");
+}
+
+TEST(AsFolder, AppendsABackslashOnlyWhenTheLastCharacterIsNotOne) {
+    const CodePage& sjis = CodePage::japanese();
+    EXPECT_EQ(asFolder(sjis, "C:\\jre"), "C:\\jre\\");
+    EXPECT_EQ(asFolder(sjis, "C:\\jre\\"), "C:\\jre\\");
+    EXPECT_EQ(asFolder(sjis, "C:\\\x95\x5C"), "C:\\\x95\x5C\\");
+    EXPECT_EQ(asFolder(sjis, ""), "\\");
+}
+
+TEST(CollectRegistryCandidates, JdkHomeGetsItsJreSubfolderOnce) {
+    FakeRegistry registry;
+    registry.add(kJavaSoftJdk, "1.6", "C:\\jdk\\");
+    registry.add(kJavaSoftJdk, "1.7", "C:\\\x95\x5C");
+    FakeFiles files;
+    files.present.insert("C:\\jdk\\jre\\bin\\client\\jvm.dll");
+    files.present.insert("C:\\\x95\x5C\\jre\\bin\\client\\jvm.dll");
+    Launcher launcher;
+    std::vector<RuntimeCandidate> candidates;
+    collectRegistryCandidates(launcher, CodePage::japanese(), registry, files, runtimeRegistryKeys[0], candidates);
+    ASSERT_EQ(candidates.size(), 2u);
+    EXPECT_EQ(candidates[0].home, "C:\\jdk\\jre\\");
+    EXPECT_EQ(candidates[1].home, "C:\\\x95\x5C\\jre\\");
+}
+
+// Many equal candidates, as a registry with many updates gives: the ranking
+// keeps their discovery order within each rank.
+TEST(ChooseCandidate, RankingIsStableOverManyCandidates) {
+    Launcher launcher;
+    launcher.jvmType = JvmType::FavorServer;
+    std::vector<RuntimeCandidate> candidates;
+    for (int i = 0; i < 90; ++i) {
+        RuntimeCandidate c;
+        c.version.parse(CodePage::singleByte(), "1." + std::to_string(5 + i % 3), 0);
+        c.home = std::to_string(i);
+        c.hasServerVm = i % 5 == 0;
+        c.preferred = i % 2 == 0;
+        candidates.push_back(c);
+    }
+    std::vector<RuntimeCandidate> expected;
+    for (bool preferred : {true, false})
+        for (bool server : {true, false})
+            for (int minor = 7; minor >= 5; --minor)
+                for (const RuntimeCandidate& c : candidates)
+                    if (c.preferred == preferred && c.hasServerVm == server && c.version.parts[1] == minor)
+                        expected.push_back(c);
+    const RuntimeCandidate* chosen = chooseCandidate(launcher, CodePage::singleByte(), candidates);
+    ASSERT_EQ(chosen, &candidates.front());
+    std::vector<std::string> got, want;
+    for (const RuntimeCandidate& c : candidates) got.push_back(c.home);
+    for (const RuntimeCandidate& c : expected) want.push_back(c.home);
+    EXPECT_EQ(got, want);
+}
+
+TEST(SelectVmLibrary, SubPathOrderPerType) {
+    struct Case {
+        std::vector<const char*> kinds;
+        JvmType type;
+        const char* kind;  // nullptr: none acceptable
+        std::vector<const char*> probed;
+    } cases[] = {
+        {{"client", "server"}, JvmType::Default, "client", {"client"}},
+        {{"client", "server"}, JvmType::FavorServer, "server", {"server"}},
+        {{"client", "server"}, JvmType::Server, "server", {"server"}},
+        {{"server"}, JvmType::Default, "server", {"client", "classic", "hotspot", "server"}},
+        {{"server"}, JvmType::FavorServer, "server", {"server"}},
+        {{"jrockit"}, JvmType::Default, "jrockit", {"client", "classic", "hotspot", "server", "jrockit"}},
+        // FavorServer asks for the server VM once only.
+        {{"jrockit"}, JvmType::FavorServer, "jrockit", {"server", "client", "classic", "hotspot", "jrockit"}},
+        {{"jrockit", "client"}, JvmType::Server, nullptr, {"server"}},
+        {{"hotspot", "classic"}, JvmType::Default, "classic", {"client", "classic"}},
+        {{"hotspot", "classic"}, JvmType::FavorServer, "classic", {"server", "client", "classic"}},
+        {{}, JvmType::Default, nullptr, {"client", "classic", "hotspot", "server", "jrockit"}},
+    };
+    const std::string folder = "C:\\rt\\";
+    auto vmPath = [&](const char* kind) { return folder + "bin\\" + kind + "\\jvm.dll"; };
+    for (const Case& c : cases) {
+        FakeFiles files;
+        for (const char* kind : c.kinds) files.present.insert(vmPath(kind));
+        VmLibrary library = selectVmLibrary(files, folder, c.type);
+        std::string label = std::to_string(static_cast<int>(c.type)) + " over " + std::to_string(c.kinds.size());
+        std::vector<std::string> probed;
+        for (const char* kind : c.probed) probed.push_back(vmPath(kind));
+        EXPECT_EQ(files.probes, probed) << label;
+        if (c.kind) {
+            EXPECT_EQ(library.path, vmPath(c.kind)) << label;
+            EXPECT_EQ(library.server, std::string(c.kind) == "server") << label;
+        } else {
+            EXPECT_FALSE(library.found()) << label;
+            EXPECT_FALSE(library.server) << label;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+// Runs the launcher's runtime search from wherever this program was copied
+// to and writes the chosen VM library to the file named by
+// RUNTIME_PROBE_FILE. Exit code 0 when one was found, 1 when not.
+#include <windows.h>
+
+#include <string>
+
+#include "launcher/launcher.h"
+#include "launcher/win32_handles.h"
+#include "runtime/system_runtime_search.h"
+
+int main() {
+    SetThreadLocale(GetSystemDefaultLCID());
+    char file[MAX_PATH];
+    DWORD n = GetEnvironmentVariableA("RUNTIME_PROBE_FILE", file, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return 2;
+    Launcher launcher;
+    bool found = locateVmLibrary(launcher);
+    UniqueFileHandle out(CreateFileA(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    DWORD written = 0;
+    const std::string& path = launcher.vmLibraryPath;
+    if (!out || !WriteFile(out.get(), path.data(), static_cast<DWORD>(path.size()), &written, nullptr)) return 3;
+    return found ? 0 : 1;
+}

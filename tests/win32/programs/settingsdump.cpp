@@ -1,0 +1,38 @@
+// Loads the launcher settings for its own location and writes what it read
+// to the file named by SETTINGSDUMP_FILE, one "name=value" line each. With
+// the arguments "store FOLDER" it then stores FOLDER as the confirmed
+// runtime folder.
+#include <windows.h>
+
+#include <string>
+
+#include "launcher/command_line.h"
+#include "launcher/launcher.h"
+#include "settings/environment_variable.h"
+#include "settings/launcher_settings.h"
+#include "settings/settings_location.h"
+
+int main() {
+    SetThreadLocale(GetSystemDefaultLCID());
+    Launcher launcher;
+    parseCommandLine(launcher);
+    bool loaded = loadLauncherSettings(launcher);
+    std::string out = "loaded=" + std::string(loaded ? "1" : "0") + "\n";
+    out += "mainClass=" + launcher.mainClass + "\n";
+    out += "jrePath=" + launcher.jrePath + "\n";
+    out += "isService=" + std::string(launcher.isService ? "1" : "0") + "\n";
+    out += "userSettingsFile=" + userSettingsFilePath(launcher, false) + "\n";
+
+    std::string file = environmentVariable("SETTINGSDUMP_FILE");
+    if (file.empty()) return 2;
+    HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return 3;
+    DWORD written = 0;
+    WriteFile(h, out.data(), static_cast<DWORD>(out.size()), &written, nullptr);
+    CloseHandle(h);
+
+    if (launcher.arguments.size() == 2 && launcher.arguments[0] == "store") {
+        storeConfirmedRuntimeFolder(launcher, launcher.arguments[1]);
+    }
+    return loaded ? 0 : 1;
+}

@@ -1,0 +1,45 @@
+// Assembles the VM options from the INI file beside this program (its own
+// base name, as for the launcher) and writes what came out to the file
+// named by VMDUMP_FILE. When VMDUMP_JVM_PATH is set, the environment is
+// prepared first for that VM library, with VMDUMP_LIBRARY_PATH and
+// VMDUMP_SYSTEM_PATH as "Library Path" and "System Path".
+// Exit code: 0 when the options were assembled, 1 when not, 2 without VMDUMP_FILE.
+#include <windows.h>
+
+#include <string>
+
+#include "launcher/command_line.h"
+#include "launcher/launcher.h"
+#include "launcher/win32_handles.h"
+#include "settings/environment_variable.h"
+#include "vmhost/vm_options.h"
+
+int main() {
+    SetThreadLocale(GetSystemDefaultLCID());
+    const std::string file = environmentVariable("VMDUMP_FILE");
+    if (file.empty()) return 2;
+
+    Launcher launcher;
+    parseCommandLine(launcher);
+    launcher.vmLibraryPath = environmentVariable("VMDUMP_JVM_PATH");
+    if (!launcher.vmLibraryPath.empty()) {
+        launcher.libraryPath = environmentVariable("VMDUMP_LIBRARY_PATH");
+        launcher.systemPath = environmentVariable("VMDUMP_SYSTEM_PATH");
+        prepareEnvironment(launcher);
+    }
+    const bool assembled = assembleVmOptions(launcher);
+
+    std::string out = assembled ? "assembled\n" : "failed\n";
+    for (const std::string& o : launcher.vmOptions) out += "option=[" + o + "]\n";
+    for (const std::string& a : launcher.arguments) out += "argument=[" + a + "]\n";
+    out += "output=[" + launcher.outputFile + "]\n";
+    out += "error=[" + launcher.errorFile + "]\n";
+    out += "cmd=[" + launcher.extraArguments + "]\n";
+    out += "stack=" + std::to_string(launcher.mainThreadStackSize) + "\n";
+
+    UniqueFileHandle dump(CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (!dump) return 3;
+    DWORD written = 0;
+    WriteFile(dump.get(), out.data(), static_cast<DWORD>(out.size()), &written, nullptr);
+    return assembled ? 0 : 1;
+}

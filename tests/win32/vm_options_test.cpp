@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "launcher/launcher.h"
+#include "settings/environment_variable.h"
+#include "support/process.h"
+#include "support/ui_automation.h"
+#include "vmhost/vm_options.h"
+
+namespace {
+
+const std::string kJvm = "C:\\Java\\jre\\bin\\client\\jvm.dll";
+
+// Puts the variables this test touches back as they were.
+class SavedEnvironment {
+public:
+    SavedEnvironment() {
+        for (const char* name : kNames) saved_.push_back({name, environmentVariable(name), isSet(name)});
+    }
+    ~SavedEnvironment() {
+        for (const Saved& s : saved_) SetEnvironmentVariableA(s.name, s.wasSet ? s.value.c_str() : nullptr);
+    }
+
+private:
+    static bool isSet(const char* name) { return GetEnvironmentVariableA(name, nullptr, 0) != 0; }
+    static constexpr const char* kNames[] = {"Path", "KESTO_JVM_PATH", "KESTO_JVM_HOME", "VMOPT_TEST_LONG"};
+    struct Saved {
+        const char* name;
+        std::string value;
+        bool wasSet;
+    };
+    std::vector<Saved> saved_;
+};
+
+std::string moduleFolder() {
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string text(path, n);
+    return text.substr(0, text.rfind('\\') + 1);
+}
+
+TEST(ExpandEnvironment, ReplacesKnownReferencesAndKeepsUnknownOnes) {
+    SavedEnvironment saved;
+    SetEnvironmentVariableA("KESTO_JVM_HOME", "C:\\Java\\jre");
+    EXPECT_EQ(expandEnvironment("%KESTO_JVM_HOME%\\lib\\app.jar"), "C:\\Java\\jre\\lib\\app.jar");
+    EXPECT_EQ(expandEnvironment("-Dx=%VMOPT_NO_SUCH_VARIABLE%"), "-Dx=%VMOPT_NO_SUCH_VARIABLE%");
+    EXPECT_EQ(expandEnvironment("50%"), "50%");
+    EXPECT_EQ(expandEnvironment(""), "");
+    // Longer than any first guess at a buffer.
+    const std::string longValue(20000, 'v');
+    SetEnvironmentVariableA("VMOPT_TEST_LONG", longValue.c_str());
+    EXPECT_EQ(expandEnvironment("<%VMOPT_TEST_LONG%>"), "<" + longValue + ">");
+}
+
+TEST(PrepareEnvironment, SetsTheRuntimeVariablesTheLibraryPathAndPath) {
+    SavedEnvironment saved;
+    const std::string oldPath = environmentVariable("Path");
+    ASSERT_FALSE(oldPath.empty());
+
+    Launcher launcher;
+    launcher.vmLibraryPath = kJvm;
+    launcher.libraryPath = "native";
+    launcher.vmOptions = {"-Dkept=1"};
+    prepareEnvironment(launcher);
+    EXPECT_EQ(environmentVariable("KESTO_JVM_PATH"), kJvm);
+    EXPECT_EQ(environmentVariable("KESTO_JVM_HOME"), "C:\\Java\\jre");
+    // The library path sees the "Path" from before this step.
+    EXPECT_EQ(launcher.vmOptions,
+              (std::vector<std::string>{"-Djava.library.path=native;" + moduleFolder() + ";.;" + oldPath +
+                                            ";C:\\Java\\jre\\lib",
+                                        "-Dkept=1"}));
+    EXPECT_EQ(environmentVariable("Path"), oldPath + ";C:\\Java\\jre\\bin");
+}
+
+TEST(PrepareEnvironment, SystemPathGoesFirstAndMayUseTheRuntimeVariables) {
+    SavedEnvironment saved;
+    const std::string oldPath = environmentVariable("Path");
+    const struct {
+        std::string systemPath;
+        std::string expectedHead;
+    } cases[] = {
+        {"C:\\tools", "C:\\tools;"},
+        {"C:\\tools;", "C:\\tools;"},
+        {"%KESTO_JVM_HOME%\\extra", "D:\\rt\\extra;"},
+    };
+    for (const auto& c : cases) {
+        SetEnvironmentVariableA("Path", oldPath.c_str());
+        Launcher launcher;
+        launcher.vmLibraryPath = "D:\\rt\\bin\\server\\jvm.dll";
+        launcher.systemPath = c.systemPath;
+        prepareEnvironment(launcher);
+        EXPECT_EQ(environmentVariable("Path"), c.expectedHead + oldPath + ";D:\\rt\\bin") << c.systemPath;
+        EXPECT_TRUE(launcher.vmOptions.empty()) << "no library path configured";
+    }
+}
+
+// The options as the dump program records them, from a settings file
+// beside a copy of it.
+class AssembleVmOptions : public ::testing::Test {
+protected:
+    TempFolder folder;
+    std::string exe = folder.copy(buildFile("vmoptions_dump.exe"), "app.exe");
+    std::string dump = folder.file("dump.txt");
+
+    void writeSettings(const std::string& text) { folder.write("app.ini", text); }
+
+    std::map<std::string, std::string> environment(bool withRuntime) const {
+        std::map<std::string, std::string> env{{"VMDUMP_FILE", dump}};
+        if (withRuntime) {
+            env["VMDUMP_JVM_PATH"] = kJvm;
+            env["VMDUMP_LIBRARY_PATH"] = "native";
+        }
+        return env;
+    }
+};
+
+std::string halfOfPhysicalMemory() {
+    MEMORYSTATUSEX status = {};
+    status.dwLength = sizeof status;
+    EXPECT_TRUE(GlobalMemoryStatusEx(&status));
+    return std::to_string(static_cast<unsigned long long>(static_cast<double>(status.ullTotalPhys / 1024) * 0.5));
+}
+
+TEST_F(AssembleVmOptions, OptionsInOrderExpandedAfterProcessing) {
+    writeSettings(
+        "[Class Path]\r\n"
+        "Class Path=%KESTO_JVM_HOME%\\lib\\app.jar;C:\\x\r\n"
+        "[Java Runtime Environment]\r\n"
+        "Virtual Machine Parameters=-Xms64m  -Dmsg=\"hello world\" -Xss512k -Dhome=%KESTO_JVM_HOME% "
+        "-Xmx50P -Dq=%VMOPT_NO_SUCH_VARIABLE%\r\n"
+        "[Application]\r\n"
+        "Output File=%KESTO_JVM_HOME%\\out.txt\r\n"
+        "Cmd=-debug \"two words\" %KESTO_JVM_HOME%\r\n");
+    const std::string commandLine = "\"" + exe + "\" one -nosplash";
+    EXPECT_EQ(runToEnd(exe, commandLine, environment(true)), 0u);
+    EXPECT_EQ(readFile(dump),
+              "assembled\n"
+              "option=[-Djava.library.path=native;" + folder.path() + "\\;.;" + environmentVariable("Path") +
+                  ";C:\\Java\\jre\\lib]\n"
+              "option=[-Djava.class.path=C:\\Java\\jre\\lib\\app.jar;C:\\x]\n"
+              "option=[-Xms64m]\n"
+              "option=[-Dmsg=hello world]\n"
+              "option=[-Xss512k]\n"
+              "option=[-Dhome=C:\\Java\\jre]\n"
+              "option=[-Xmx" + halfOfPhysicalMemory() + "K]\n"
+              "option=[-Dq=%VMOPT_NO_SUCH_VARIABLE%]\n"
+              "argument=[one]\n"
+              "argument=[-nosplash]\n"
+              "argument=[-debug]\n"
+              "argument=[two words]\n"
+              "argument=[C:\\Java\\jre]\n"
+              "output=[C:\\Java\\jre\\out.txt]\n"
+              "error=[]\n"
+              "cmd=[-debug \"two words\" C:\\Java\\jre]\n"
+              "stack=524288\n");
+}
+
+TEST_F(AssembleVmOptions, ClassPathFirstWithoutLibraryPathAndLayeredValues) {
+    // The "+" sections extend: the Cmd value then begins with a blank, whose
+    // empty first piece is not an argument.
+    writeSettings(
+        "[Class Path]\r\n"
+        "Class Path=app.jar\r\n"
+        "[Java Runtime Environment+]\r\n"
+        "Virtual Machine Parameters=-Xss1m\r\n"
+        "[Application]\r\n"
+        "Error File=err.txt\r\n"
+        "[Application+]\r\n"
+        "Cmd=extra\r\n");
+    EXPECT_EQ(runToEnd(exe, "\"" + exe + "\"", environment(false)), 0u);
+    EXPECT_EQ(readFile(dump),
+              "assembled\n"
+              "option=[-Djava.class.path=app.jar]\n"
+              "option=[-Xss1m]\n"
+              "argument=[extra]\n"
+              "output=[]\n"
+              "error=[err.txt]\n"
+              "cmd=[ extra]\n"
+              "stack=1048576\n");
+}
+
+TEST_F(AssembleVmOptions, EmptyClassPathIsReportedAndNothingIsAssembled) {
+    writeSettings(
+        "[Class Path]\r\n"
+        "Class Path=\r\n"
+        "[Java Runtime Environment]\r\n"
+        "Virtual Machine Parameters=-Xss1m\r\n"
+        "[Application]\r\n"
+        "Output File=out.txt\r\n"
+        "Cmd=extra\r\n");
+    ChildProcess child;
+    ASSERT_TRUE(child.start(exe, "\"" + exe + "\" one", environment(true)));
+    HWND box = waitForDialog(child.id(), 10000);
+    ASSERT_NE(box, nullptr) << "no message box appeared";
+    DialogView view = inspectDialog(box);
+    EXPECT_EQ(view.text, "Java Class Path was not specified in INI file.");
+    EXPECT_EQ(view.caption, "Error");
+    pressButton(box, IDOK);
+    ASSERT_TRUE(child.wait(10000));
+    EXPECT_EQ(child.exitCode(), 1u);
+    const std::string result = readFile(dump);
+    EXPECT_EQ(result.rfind("failed\noption=[-Djava.library.path=", 0), 0u) << result;
+    EXPECT_EQ(result.substr(result.find("]\n") + 2),
+              "argument=[one]\n"
+              "output=[]\n"
+              "error=[]\n"
+              "cmd=[]\n"
+              "stack=0\n");
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#include "vmhost/java_main.h"
+
+#include "launcher/launcher.h"
+#include "launcher/messages.h"
+#include "resources/resource_ids.h"
+#include "vmhost/java_vm.h"
+
+namespace {
+
+// Steps up to and including the call of main. False when main was not called.
+bool findAndCallMain(Launcher& launcher, JavaMainHost& host) {
+    JNIEnv* env = launcher.mainEnv;
+    jstring name = javaStringFromText(env, host.decoder(), launcher.mainClass);
+    if (!name) {
+        reportErrorFormatted(launcher, loadString(IDS_MAIN_CLASS_LOAD_FAILED), {launcher.mainClass});
+        return false;
+    }
+    const char* chars = env->GetStringUTFChars(name, nullptr);
+    if (!chars) {
+        env->ExceptionDescribe();
+        env->DeleteLocalRef(name);
+        return false;
+    }
+    jclass mainClass = env->FindClass(chars);
+    if (!mainClass) {
+        env->ExceptionDescribe();
+        std::string quoted = chars;
+        env->ReleaseStringUTFChars(name, chars);
+        env->DeleteLocalRef(name);
+        reportErrorFormatted(launcher, loadString(IDS_MAIN_CLASS_NOT_FOUND), {quoted});
+        return false;
+    }
+    env->ReleaseStringUTFChars(name, chars);
+    env->DeleteLocalRef(name);
+
+    jmethodID main = env->GetStaticMethodID(mainClass, "main", "([Ljava/lang/String;)V");
+    if (!main) {
+        // A real VM raises NoSuchMethodError here; its printout is the only trace.
+        if (env->ExceptionCheck()) env->ExceptionDescribe();
+        else reportError(launcher, loadString(IDS_NO_MAIN_METHOD));
+        env->DeleteLocalRef(mainClass);
+        return false;
+    }
+    jobjectArray args = javaStringArray(env, host.decoder(), launcher.arguments);
+    if (!args) {
+        if (env->ExceptionCheck()) env->ExceptionDescribe();
+        env->DeleteLocalRef(mainClass);
+        return false;
+    }
+    if (launcher.startEvent) host.openStartGate(launcher);
+    env->CallStaticVoidMethod(mainClass, main, args);
+    if (env->ExceptionCheck()) handleUncaughtException(launcher, host);
+    env->DeleteLocalRef(args);
+    env->DeleteLocalRef(mainClass);
+    return true;
+}
+
+}  // namespace
+
+void handleUncaughtException(Launcher& launcher, JavaMainHost& host) {
+    JNIEnv* env = launcher.mainEnv;
+    jthrowable exception = env->ExceptionOccurred();
+    if (!exception) return;
+    env->ExceptionDescribe();
+    host.uncaughtException(launcher, exception);
+    env->DeleteLocalRef(exception);
+}
+
+bool invokeMain(Launcher& launcher, JavaMainHost& host) {
+    bool called = findAndCallMain(launcher, host);
+    // Detach on the failure paths as well: a thread that ends attached
+    // still counts as a live non-daemon thread of the VM, and the VM's
+    // destruction in the teardown would wait for it forever.
+    bool detached = launcher.javaVm->DetachCurrentThread() == JNI_OK;
+    return called && detached;
+}
+
+std::uint32_t javaMainThread(Launcher& launcher, JavaMainHost& host) {
+    if (!createVm(launcher, host.decoder())) return 1;
+    return invokeMain(launcher, host) ? 0 : 1;
+}

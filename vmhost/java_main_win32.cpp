@@ -1,0 +1,48 @@
+#include "vmhost/java_main.h"
+
+#include <windows.h>
+
+#include "launcher/launcher.h"
+#include "vmhost/java_vm.h"
+
+namespace {
+
+class SystemJavaMainHost : public JavaMainHost {
+public:
+    const TextDecoder& decoder() const override { return systemTextDecoder(); }
+    void openStartGate(Launcher& launcher) override { SetEvent(launcher.startEvent.get()); }
+    // "Failure Check" and the splash have nothing to do here yet: the trace
+    // printed on the VM's standard error is all that happens.
+    void uncaughtException(Launcher&, jthrowable) override {}
+};
+
+std::uint32_t runMain(Launcher& launcher) {
+    SystemJavaMainHost host;
+    return javaMainThread(launcher, host);
+}
+
+DWORD WINAPI javaMainThreadProc(LPVOID parameter) {
+    // No C++ exception may leave the thread procedure.
+    try {
+        return runMain(*static_cast<Launcher*>(parameter));
+    } catch (...) {
+        return 1;
+    }
+}
+
+}  // namespace
+
+std::uint32_t runJavaMain(Launcher& launcher) {
+    if (launcher.mainThreadStackSize == 0) launcher.mainThreadStackSize = defaultJavaStackSize(launcher);
+    // The size is the reservation, as -Xss means it: taken as a commit size
+    // it would be committed up front and never be less than the executable's
+    // default reservation.
+    DWORD id = 0;
+    UniqueKernelHandle thread(CreateThread(nullptr, launcher.mainThreadStackSize, javaMainThreadProc, &launcher,
+                                           STACK_SIZE_PARAM_IS_A_RESERVATION, &id));
+    if (!thread) return runMain(launcher);
+    WaitForSingleObject(thread.get(), INFINITE);
+    DWORD code = 1;
+    if (!GetExitCodeThread(thread.get(), &code)) code = 1;
+    return code;
+}

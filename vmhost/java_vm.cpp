@@ -1,0 +1,96 @@
+#include "vmhost/java_vm.h"
+
+#include <cstddef>
+
+#include "launcher/launcher.h"
+#include "launcher/messages.h"
+#include "resources/resource_ids.h"
+#include "vmhost/redirection.h"
+
+namespace {
+
+// The JDK 1.1 initialisation record that JNI_GetDefaultJavaVMInitArgs fills
+// when its version field is 1.1. Newer jni.h headers no longer declare it.
+struct Jdk11InitArgs {
+    jint version;
+    char** properties;
+    jint checkSource;
+    jint nativeStackSize;
+    jint javaStackSize;
+    jint minHeapSize;
+    jint maxHeapSize;
+    jint verifyMode;
+    char* classpath;
+    void* vfprintfHook;
+    void* exitHook;
+    void* abortHook;
+    jint enableClassGC;
+    jint enableVerboseGC;
+    jint disableAsyncGC;
+    jint verbose;
+    jboolean debugging;
+    jint debugPort;
+};
+#if defined(_WIN32) && !defined(_WIN64)
+static_assert(sizeof(Jdk11InitArgs) == 72, "the JDK 1.1 record is 72 bytes on 32-bit Windows");
+static_assert(offsetof(Jdk11InitArgs, javaStackSize) == 16, "javaStackSize lies at offset 16");
+#endif
+
+constexpr jint kJdk11Version = 0x00010001;
+
+}  // namespace
+
+unsigned createVmFailureReason(std::int32_t code) {
+    switch (code) {
+    case JNI_ERR: return IDS_REASON_UNKNOWN;
+    case JNI_EDETACHED: return IDS_REASON_DETACHED;
+    case JNI_EVERSION: return IDS_REASON_VERSION;
+    case JNI_ENOMEM: return IDS_REASON_NO_MEMORY;
+    case JNI_EEXIST: return IDS_REASON_EXISTS;
+    case JNI_EINVAL: return IDS_REASON_INVALID;
+    default: return 0;
+    }
+}
+
+bool createVm(Launcher& launcher, const TextDecoder& decoder) {
+    std::vector<JavaVMOption> options(launcher.vmOptions.size());
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        // The VM only reads the option texts.
+        options[i].optionString = const_cast<char*>(launcher.vmOptions[i].c_str());
+        options[i].extraInfo = nullptr;
+    }
+    JavaVMInitArgs args{};
+    args.version = JNI_VERSION_1_2;
+    args.nOptions = static_cast<jint>(options.size());
+    args.options = options.empty() ? nullptr : options.data();
+    args.ignoreUnrecognized = JNI_FALSE;
+
+    jint result = launcher.createJavaVm(&launcher.javaVm, reinterpret_cast<void**>(&launcher.mainEnv), &args);
+    if (result != JNI_OK) {
+        // A failed creation may leave anything in them; the teardown must not
+        // take it for a VM.
+        launcher.javaVm = nullptr;
+        launcher.mainEnv = nullptr;
+        unsigned reason = createVmFailureReason(result);
+        reportErrorFormatted(launcher, loadString(IDS_JNI_EXCEPTION_REASON),
+                             {loadString(IDS_CREATE_VM_FAILED), reason ? loadString(reason) : std::string()});
+        return false;
+    }
+    redirectStandardStreams(launcher, decoder);
+    return true;
+}
+
+std::uint32_t defaultJavaStackSize(Launcher& launcher) {
+    Jdk11InitArgs record{};
+    record.version = kJdk11Version;
+    // Only the field matters: a VM that does not know 1.1 leaves it at 0.
+    launcher.getDefaultJavaVmInitArgs(&record);
+    return record.javaStackSize > 0 ? static_cast<std::uint32_t>(record.javaStackSize) : 0;
+}
+
+void destroyVm(Launcher& launcher) {
+    if (!launcher.javaVm) return;
+    launcher.javaVm->DestroyJavaVM();
+    launcher.javaVm = nullptr;
+    launcher.mainEnv = nullptr;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// System.out and System.err into the configured files, from inside the VM.
+#include "vmhost/java_string.h"
+
+struct Launcher;
+
+// Installs a PrintStream (automatic flush) over a new FileOutputStream of
+// `outputFile` (created or emptied) as System.out. False when that fails;
+// a Java exception may then be pending for the caller to print. Uses
+// `mainEnv`, so it runs on the thread that created the VM.
+bool redirectStandardOutput(Launcher& launcher, const TextDecoder& decoder);
+// The same for `errorFile` and System.err.
+bool redirectStandardError(Launcher& launcher, const TextDecoder& decoder);
+
+// Redirects each stream whose file is configured, output first. A failure
+// is printed on the VM's current standard error and never stops the start:
+// the environment is left without a pending exception.
+void redirectStandardStreams(Launcher& launcher, const TextDecoder& decoder);

@@ -1,0 +1,116 @@
+#include "vmhost/vm_options.h"
+
+#include <windows.h>
+
+#include "launcher/command_line.h"
+#include "launcher/launcher.h"
+#include "launcher/messages.h"
+#include "launcher/system_code_page.h"
+#include "resources/resource_ids.h"
+#include "settings/embedded_settings_block.h"
+#include "settings/profile_reader.h"
+#include "settings/settings_location.h"
+#include "settings/settings_store.h"
+
+namespace {
+
+MemoryStatus systemMemoryStatus() {
+    MemoryStatus status;
+    MEMORYSTATUSEX extended = {};
+    extended.dwLength = sizeof(extended);
+    if (GlobalMemoryStatusEx(&extended)) {
+        status.totalPhysical = extended.ullTotalPhys;
+        status.availableVirtual = extended.ullAvailVirtual;
+        return status;
+    }
+    MEMORYSTATUS basic = {};
+    basic.dwLength = sizeof(basic);
+    GlobalMemoryStatus(&basic);
+    status.totalPhysical = basic.dwTotalPhys;
+    status.availableVirtual = basic.dwAvailVirtual;
+    return status;
+}
+
+}  // namespace
+
+std::string expandEnvironment(const std::string& text) {
+    DWORD size = ExpandEnvironmentStringsA(text.c_str(), nullptr, 0);
+    // The variables may change between the calls; a few rounds settle it.
+    for (int round = 0; round < 4 && size != 0; ++round) {
+        // One byte more than asked: the ANSI form has been known to count
+        // one short on double-byte systems.
+        std::string buffer(size + 1, '\0');
+        DWORD needed = ExpandEnvironmentStringsA(text.c_str(), &buffer[0], size + 1);
+        if (needed == 0) break;
+        if (needed <= size + 1) {
+            buffer.resize(lstrlenA(buffer.c_str()));
+            return buffer;
+        }
+        size = needed;
+    }
+    return text;
+}
+
+void prepareEnvironment(Launcher& launcher) {
+    const CodePage& cp = systemCodePage();
+    // Set first: every value expanded from here on may refer to them.
+    SetEnvironmentVariableA("KESTO_JVM_PATH", launcher.vmLibraryPath.c_str());
+    SetEnvironmentVariableA("KESTO_JVM_HOME", runtimeHome(cp, launcher.vmLibraryPath).c_str());
+
+    if (!launcher.libraryPath.empty()) {
+        std::string modulePath;
+        getModulePath(launcher, modulePath);
+        std::string libraryPath =
+            nativeLibraryPathText(cp, launcher.libraryPath, modulePath, launcher.vmLibraryPath);
+        launcher.vmOptions.insert(launcher.vmOptions.begin(),
+                                  "-Djava.library.path=" + expandEnvironment(libraryPath));
+    }
+
+    // The runtime's bin folder must be on the "Path" before the VM library is
+    // loaded, so that the libraries it depends on are found.
+    std::string path = newPathText(cp, launcher.systemPath, runtimeBinFolder(cp, launcher.vmLibraryPath));
+    SetEnvironmentVariableA("Path", expandEnvironment(path).c_str());
+}
+
+bool assembleVmOptions(Launcher& launcher) {
+    const CodePage& cp = systemCodePage();
+    std::string settingsPath;
+    if (!settingsFilePath(launcher, settingsPath)) return false;
+    SettingsStore store(systemProfileReader(), cp, settingsPath, loadEmbeddedSettingsText(launcher.upgradeCode));
+
+    std::string classPath = store.lookup("Class Path", "Class Path");
+    if (classPath.empty()) {
+        reportError(launcher, loadString(IDS_NO_CLASS_PATH));
+        return false;
+    }
+
+    std::vector<std::string> options;
+    options.push_back("-Djava.class.path=" + classPath);
+    std::vector<std::string> parameters =
+        splitVmParameters(cp, store.lookup("Java Runtime Environment", "Virtual Machine Parameters"));
+    if (!parameters.empty()) {
+        MemoryStatus memory = systemMemoryStatus();
+        for (const std::string& piece : parameters) {
+            options.push_back(processVmParameter(cp, piece, memory, launcher.mainThreadStackSize));
+        }
+    }
+    // Expanded only now, after the rewriting: a memory option must be
+    // written out literally to be recognised.
+    for (const std::string& option : options) launcher.vmOptions.push_back(expandEnvironment(option));
+
+    launcher.outputFile = store.lookup("Application", "Output File");
+    if (!launcher.outputFile.empty()) launcher.outputFile = expandEnvironment(launcher.outputFile);
+    launcher.errorFile = store.lookup("Application", "Error File");
+    if (!launcher.errorFile.empty()) launcher.errorFile = expandEnvironment(launcher.errorFile);
+
+    launcher.extraArguments = store.lookup("Application", "Cmd");
+    if (!launcher.extraArguments.empty()) {
+        launcher.extraArguments = expandEnvironment(launcher.extraArguments);
+        std::vector<std::string> pieces;
+        splitArguments(cp, launcher.extraArguments, pieces);
+        for (std::string& piece : pieces) {
+            if (!piece.empty()) launcher.arguments.push_back(std::move(piece));
+        }
+    }
+    return true;
+}
