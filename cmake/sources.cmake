@@ -15,6 +15,9 @@ foreach(sub IN LISTS KESTO_SUBSYSTEMS)
     list(APPEND KESTO_PORTABLE_SOURCES ${portable})
     list(APPEND KESTO_GLUE_SOURCES ${glue})
 endforeach()
-# The entry function goes only into the product executable.
-set(KESTO_ENTRY_SOURCE "${CMAKE_SOURCE_DIR}/launcher/entry_win32.cpp")
+# The entry function, the lean C++ runtime and the lazy imports go only into
+# the product executable.
+set(KESTO_ENTRY_SOURCE "${CMAKE_SOURCE_DIR}/launcher/entry_win32.cpp"
+                       "${CMAKE_SOURCE_DIR}/launcher/lean_runtime_win32.cpp"
+                       "${CMAKE_SOURCE_DIR}/launcher/lazy_imports_win32.cpp")
 list(REMOVE_ITEM KESTO_GLUE_SOURCES ${KESTO_ENTRY_SOURCE})

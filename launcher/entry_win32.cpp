@@ -1,16 +1,8 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <cstdlib>
 
 #include "launcher/launcher.h"
-
-// The library's default handler prints a demangled type name, which links the
-// whole demangler (a quarter of the executable). Nothing can be printed
-// without a console anyway, and no exception is let out of the entry function.
-namespace __gnu_cxx {
-void __verbose_terminate_handler() { std::abort(); }
-}  // namespace __gnu_cxx
 
 namespace {
 

@@ -14,10 +14,14 @@ public:
         if (text.size() > static_cast<std::size_t>(INT_MAX)) return false;
         int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
         if (length <= 0) return false;
-        std::wstring wide(static_cast<std::size_t>(length), L'\0');
-        if (MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], length) != length)
+        // jchar and WCHAR are both 16-bit code units: convert straight into the result.
+        static_assert(sizeof(jchar) == sizeof(WCHAR), "UTF-16 code units");
+        utf16.resize(static_cast<std::size_t>(length));
+        if (MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                reinterpret_cast<LPWSTR>(utf16.data()), length) != length) {
+            utf16.clear();
             return false;
-        utf16.assign(wide.begin(), wide.end());
+        }
         return true;
     }
 };
