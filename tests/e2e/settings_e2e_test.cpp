@@ -28,6 +28,8 @@ TEST(SettingsStart, MissingMainClassShowsOneErrorBoxAndEndsWithMinusOne) {
 // these run; a minimum version none of them has keeps them out.
 const char kNoRegisteredRuntime[] = "Minimum Version=999\r\n";
 
+// With a main class the settings load; no runtime is found for it here, so
+// the start ends with -1 without a message.
 TEST(SettingsStart, MainClassSetShowsNoMessage) {
     TempFolder folder;
     const std::string exe = folder.copy(buildFile("kesto.exe"), "run.exe");
@@ -38,7 +40,8 @@ TEST(SettingsStart, MainClassSetShowsNoMessage) {
     HWND box = waitForDialog(child.id(), 2000);
     EXPECT_EQ(box, nullptr) << "unexpected dialog: " << (box ? inspectDialog(box).text : std::string());
     if (box) pressButton(box, IDOK);
-    EXPECT_TRUE(child.wait(15000)) << "the launcher did not end";
+    ASSERT_TRUE(child.wait(15000)) << "the launcher did not end";
+    EXPECT_EQ(child.exitCode(), 0xFFFFFFFFu);
 }
 
 // "Override WorkingDir" makes the exe's folder the working directory before

@@ -89,7 +89,7 @@ public:
 class VmHostStart : public testing::Test {
 protected:
     void SetUp() override {
-        if (!fileExists(buildFile("testvm\\jvm.dll"))) GTEST_SKIP() << "the test VM is not built";
+        ASSERT_TRUE(fileExists(buildFile("testvm\\jvm.dll"))) << "the test VM is not built";
     }
 };
 
@@ -104,6 +104,23 @@ TEST_F(VmHostStart, MainGetsTheArgumentsThenTheCmdPiecesAndTheExitCodeIsZero) {
     EXPECT_EQ(linesAfter(rec, "arg: "), (std::vector<std::string>{"-nosplash", "a b", "c", "-debug", "two words"}));
     EXPECT_EQ(linesAfter(rec, "event: "), (std::vector<std::string>{"created", "main-entered", "main-returned",
                                                                   "detached", "destroy-begin", "destroyed"}));
+}
+
+// "Override WorkingDir" makes the exe's folder the directory the application
+// starts in, wherever the launcher was started from.
+TEST_F(VmHostStart, OverrideWorkingDirStartsTheApplicationInTheExeFolder) {
+    for (std::string value : {"Yes", "yes", "No"}) {
+        App app;
+        app.settings("", "Override WorkingDir=" + value + "\r\n");
+        app.script("app/Main", "print-args\n");
+        const std::string elsewhere = app.folder.makeFolder("elsewhere");
+        ChildProcess child;
+        ASSERT_TRUE(child.start(app.exe, "run -nosplash", app.environment(), elsewhere));
+        ASSERT_TRUE(child.wait(20000)) << value << ": the launcher did not end";
+        EXPECT_EQ(child.exitCode(), 0u) << value;
+        const std::string expected = value == "No" ? elsewhere : app.folder.path();
+        EXPECT_EQ(linesAfter(app.recording(), "cwd: "), std::vector<std::string>{expected}) << value;
+    }
 }
 
 // What JNI_CreateJavaVM receives, and the environment it is called in.
