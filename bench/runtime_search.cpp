@@ -17,7 +17,7 @@
 
 #include "launcher/launcher.h"
 #include "launcher/system_code_page.h"
-#include "launcher/win32_handles.h"
+#include "launcher/win32/handles.h"
 #include "runtime/system_runtime_search.h"
 
 namespace {

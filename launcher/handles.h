@@ -1,7 +1,7 @@
 #pragma once
 // Handle kinds that the Launcher itself owns. The close functions are
 // defined by the Win32 glue (handles_win32.cpp); further kinds that only
-// glue code uses live in win32_handles.h.
+// glue code uses live in win32/handles.h.
 #include "launcher/unique_handle.h"
 
 // Kernel objects whose invalid value is NULL (threads, events, mappings).

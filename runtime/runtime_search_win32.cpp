@@ -2,20 +2,17 @@
 
 #include <windows.h>
 
+#include "launcher/file_search.h"
 #include "launcher/launcher.h"
 #include "launcher/system_code_page.h"
-#include "launcher/win32_handles.h"
+#include "launcher/win32/handles.h"
 #include "runtime/jre_not_found.h"
 
 namespace {
 
 class SystemFileProbe : public FileProbe {
 public:
-    bool exists(const std::string& path) override {
-        WIN32_FIND_DATAA data;
-        UniqueFindHandle find(FindFirstFileA(path.c_str(), &data));
-        return find.valid();
-    }
+    bool exists(const std::string& path) override { return fileSearchFinds(path); }
 };
 
 // RegOpenKeyExA is not asked to cope with a trailing "\".

@@ -1,12 +1,10 @@
 #include "settings/launcher_settings.h"
 
-#include <windows.h>
-
+#include "launcher/environment_variable.h"
+#include "launcher/file_search.h"
 #include "launcher/launcher.h"
 #include "launcher/system_code_page.h"
-#include "launcher/win32_handles.h"
 #include "settings/embedded_settings_block.h"
-#include "settings/environment_variable.h"
 #include "settings/settings_location.h"
 
 namespace {
@@ -16,11 +14,7 @@ public:
     std::string embeddedSettingsText(const std::string& upgradeCode) const override {
         return loadEmbeddedSettingsText(upgradeCode);
     }
-    bool fileExists(const std::string& path) const override {
-        WIN32_FIND_DATAA data;
-        UniqueFindHandle find(FindFirstFileA(path.c_str(), &data));
-        return find.valid();
-    }
+    bool fileExists(const std::string& path) const override { return fileSearchFinds(path); }
 };
 
 }  // namespace

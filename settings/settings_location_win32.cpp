@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
+#include "launcher/environment_variable.h"
 #include "launcher/launcher.h"
 #include "launcher/system_code_page.h"
-#include "settings/environment_variable.h"
 
 bool settingsFilePath(const Launcher& launcher, std::string& path) {
     std::string modulePath;

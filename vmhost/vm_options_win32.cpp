@@ -6,6 +6,7 @@
 #include "launcher/launcher.h"
 #include "launcher/messages.h"
 #include "launcher/system_code_page.h"
+#include "launcher/win32/text_buffer.h"
 #include "resources/resource_ids.h"
 #include "settings/embedded_settings_block.h"
 #include "settings/profile_reader.h"
@@ -34,21 +35,10 @@ MemoryStatus systemMemoryStatus() {
 }  // namespace
 
 std::string expandEnvironment(const std::string& text) {
-    DWORD size = ExpandEnvironmentStringsA(text.c_str(), nullptr, 0);
-    // The variables may change between the calls; a few rounds settle it.
-    for (int round = 0; round < 4 && size != 0; ++round) {
-        // One byte more than asked: the ANSI form has been known to count
-        // one short on double-byte systems.
-        std::string buffer(size + 1, '\0');
-        DWORD needed = ExpandEnvironmentStringsA(text.c_str(), &buffer[0], size + 1);
-        if (needed == 0) break;
-        if (needed <= size + 1) {
-            buffer.resize(lstrlenA(buffer.c_str()));
-            return buffer;
-        }
-        size = needed;
-    }
-    return text;
+    std::string expanded;
+    bool ok = readGrowingText(
+        [&](char* buffer, DWORD size) { return ExpandEnvironmentStringsA(text.c_str(), buffer, size); }, expanded);
+    return ok ? expanded : text;
 }
 
 void prepareEnvironment(Launcher& launcher) {

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "launcher/win32_handles.h"
+#include "launcher/win32/handles.h"
 
 // A Unix path of the build machine as Wine's Z: drive shows it.
 std::string windowsPath(const std::string& unixPath);

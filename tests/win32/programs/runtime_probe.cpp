@@ -6,7 +6,7 @@
 #include <string>
 
 #include "launcher/launcher.h"
-#include "launcher/win32_handles.h"
+#include "launcher/win32/handles.h"
 #include "runtime/system_runtime_search.h"
 
 int main() {

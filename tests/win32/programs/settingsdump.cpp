@@ -8,7 +8,7 @@
 
 #include "launcher/command_line.h"
 #include "launcher/launcher.h"
-#include "settings/environment_variable.h"
+#include "launcher/environment_variable.h"
 #include "settings/launcher_settings.h"
 #include "settings/settings_location.h"
 

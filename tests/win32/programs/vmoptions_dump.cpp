@@ -10,8 +10,8 @@
 
 #include "launcher/command_line.h"
 #include "launcher/launcher.h"
-#include "launcher/win32_handles.h"
-#include "settings/environment_variable.h"
+#include "launcher/win32/handles.h"
+#include "launcher/environment_variable.h"
 #include "vmhost/vm_options.h"
 
 int main() {

@@ -1,0 +1,10 @@
+#include "launcher/environment_variable.h"
+
+#include "launcher/win32/text_buffer.h"
+
+std::string environmentVariable(const std::string& name) {
+    std::string value;
+    readGrowingText([&](char* buffer, DWORD size) { return GetEnvironmentVariableA(name.c_str(), buffer, size); },
+                    value);
+    return value;
+}

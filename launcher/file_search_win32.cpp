@@ -1,0 +1,9 @@
+#include "launcher/file_search.h"
+
+#include "launcher/win32/handles.h"
+
+bool fileSearchFinds(const std::string& path) {
+    WIN32_FIND_DATAA data;
+    UniqueFindHandle find(FindFirstFileA(path.c_str(), &data));
+    return find.valid();
+}
