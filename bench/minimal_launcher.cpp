@@ -17,7 +17,7 @@
 #include <cstring>
 #include <string>
 
-#include "launcher/start_marks.h"
+#include "base/start_marks.h"
 
 using CreateVm = jint(JNICALL*)(JavaVM**, void**, void*);
 

@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "bench/timing.h"
-#include "launcher/environment_variable.h"
+#include "base/environment_variable.h"
 #include "launcher/launcher.h"
-#include "launcher/system_code_page.h"
-#include "launcher/win32/glue_handles.h"
+#include "base/system_code_page.h"
+#include "base/win32/glue_handles.h"
 #include "runtime/system_runtime_search.h"
 
 namespace {

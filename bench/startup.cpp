@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "bench/timing.h"
-#include "launcher/start_marks.h"
+#include "base/start_marks.h"
 #include "support/process.h"
 
 namespace {

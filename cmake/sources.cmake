@@ -2,7 +2,7 @@
 # (name_win32.cpp); a header whose interface needs <windows.h> is
 # win32/name.h, still implemented by name_win32.cpp. New files are picked up
 # by the globs.
-set(KESTO_SUBSYSTEMS launcher settings runtime vmhost instance splash ui)
+set(KESTO_SUBSYSTEMS base launcher settings runtime vmhost instance splash ui)
 
 set(KESTO_PORTABLE_SOURCES "")
 set(KESTO_GLUE_SOURCES "")
@@ -25,6 +25,6 @@ endforeach()
 # The entry function, the lean C++ runtime and the lazy imports go only into
 # the product executable.
 set(KESTO_ENTRY_SOURCE "${CMAKE_SOURCE_DIR}/launcher/entry_win32.cpp"
-                       "${CMAKE_SOURCE_DIR}/launcher/lean_runtime_win32.cpp"
-                       "${CMAKE_SOURCE_DIR}/launcher/lazy_imports_win32.cpp")
+                       "${CMAKE_SOURCE_DIR}/base/lean_runtime_win32.cpp"
+                       "${CMAKE_SOURCE_DIR}/base/lazy_imports_win32.cpp")
 list(REMOVE_ITEM KESTO_GLUE_SOURCES ${KESTO_ENTRY_SOURCE})

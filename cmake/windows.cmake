@@ -11,7 +11,7 @@ add_compile_options(-Wall -Wextra -ffunction-sections -fdata-sections)
 # linking the library's prebuilt instantiation, which is compiled with
 # exceptions and drags in the unwinder and winpthread.
 # The product has no use for exceptions: a failed allocation or library
-# check ends the process (launcher/lean_runtime_win32.cpp), so neither
+# check ends the process (base/lean_runtime_win32.cpp), so neither
 # handlers nor unwind tables are needed.
 set(KESTO_PRODUCT_OPTIONS -Os -fno-exceptions -fno-asynchronous-unwind-tables -fno-unwind-tables)
 # Everything static: no libstdc++/libgcc/winpthread DLL may be needed beside an exe.

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
-#include "launcher/command_line.h"
+#include "base/command_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzInput input(data, size);

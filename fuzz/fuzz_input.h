@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "launcher/code_page.h"
+#include "base/code_page.h"
 
 class FuzzInput {
 public:

@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_input.h"
-#include "runtime/java_version.h"
+#include "base/java_version.h"
 #include "runtime/version_requirement.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "launcher/launcher.h"
-#include "launcher/start_marks.h"
-#include "launcher/trace.h"
+#include "base/start_marks.h"
+#include "base/trace.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "launcher/launcher_handles.h"
-#include "runtime/java_version.h"
+#include "base/handles.h"
+#include "base/java_version.h"
 #include "runtime/jvm_type.h"
 #include "splash/splash_window_ptr.h"
 

@@ -3,12 +3,12 @@
 #include <windows.h>
 
 #include "instance/channel.h"
-#include "launcher/command_line.h"
-#include "launcher/exe_folder.h"
-#include "launcher/messages.h"
-#include "launcher/start_marks.h"
-#include "launcher/system_code_page.h"
-#include "launcher/trace.h"
+#include "base/command_line.h"
+#include "base/exe_folder.h"
+#include "base/messages.h"
+#include "base/start_marks.h"
+#include "base/system_code_page.h"
+#include "base/trace.h"
 #include "resources/resource_ids.h"
 #include "runtime/system_runtime_search.h"
 #include "settings/launcher_settings.h"

@@ -2,7 +2,7 @@
 // The last resort of the runtime search: the user picks a runtime folder.
 #include <string>
 
-#include "launcher/code_page.h"
+#include "base/code_page.h"
 #include "runtime/jvm_type.h"
 #include "runtime/vm_library.h"
 

@@ -6,8 +6,8 @@
 #include <shlobj.h>
 
 #include "launcher/launcher.h"
-#include "launcher/messages.h"
-#include "launcher/system_code_page.h"
+#include "base/messages.h"
+#include "base/system_code_page.h"
 #include "resources/resource_ids.h"
 #include "runtime/system_runtime_search.h"
 #include "settings/settings_location.h"

@@ -3,7 +3,7 @@
 #include <set>
 
 #include "launcher/launcher.h"
-#include "launcher/trace.h"
+#include "base/trace.h"
 #include "runtime/source_summary.h"
 
 // Java 9+ installers write "JDK" and "JRE" beside the older keys; the

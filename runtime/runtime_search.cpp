@@ -4,7 +4,7 @@
 #include <unordered_map>
 
 #include "launcher/launcher.h"
-#include "launcher/trace.h"
+#include "base/trace.h"
 #include "runtime/runtime_fallback.h"
 #include "runtime/source_summary.h"
 #include "runtime/version_requirement.h"

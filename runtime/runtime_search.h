@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "launcher/code_page.h"
-#include "runtime/java_version.h"
+#include "base/code_page.h"
+#include "base/java_version.h"
 #include "runtime/vm_library.h"
 
 struct Launcher;

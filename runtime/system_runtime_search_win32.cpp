@@ -2,11 +2,11 @@
 
 #include <windows.h>
 
-#include "launcher/environment_variable.h"
-#include "launcher/file_search.h"
+#include "base/environment_variable.h"
+#include "base/file_search.h"
 #include "launcher/launcher.h"
-#include "launcher/system_code_page.h"
-#include "launcher/win32/glue_handles.h"
+#include "base/system_code_page.h"
+#include "base/win32/glue_handles.h"
 #include "runtime/jre_not_found.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "runtime/version_requirement.h"
 
-#include "launcher/messages.h"
+#include "base/messages.h"
 #include "resources/resource_ids.h"
 
 std::string requirementText(const JavaVersion& minimum, const JavaVersion& maximum) {

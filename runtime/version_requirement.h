@@ -3,7 +3,7 @@
 // and the "JRE Not Found" message that quotes it.
 #include <string>
 
-#include "runtime/java_version.h"
+#include "base/java_version.h"
 #include "runtime/jvm_type.h"
 
 // "latest version", "maximum version 1.6", "minimum version 1.5",

@@ -3,9 +3,9 @@
 #include <windows.h>
 #include <wincrypt.h>
 
-#include "launcher/trace.h"
-#include "launcher/unique_handle.h"
-#include "launcher/win32/system_library.h"
+#include "base/trace.h"
+#include "base/unique_handle.h"
+#include "base/win32/system_library.h"
 #include "resources/resource_ids.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "settings/known_sections.h"
 
-#include "launcher/trace.h"
+#include "base/trace.h"
 
 namespace {
 

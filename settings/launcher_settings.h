@@ -2,7 +2,7 @@
 // The loader of the launcher's settings into the Launcher.
 #include <string>
 
-#include "launcher/code_page.h"
+#include "base/code_page.h"
 #include "settings/profile_reader.h"
 
 struct Launcher;

@@ -1,9 +1,9 @@
 #include "settings/launcher_settings.h"
 
-#include "launcher/environment_variable.h"
-#include "launcher/file_search.h"
+#include "base/environment_variable.h"
+#include "base/file_search.h"
 #include "launcher/launcher.h"
-#include "launcher/system_code_page.h"
+#include "base/system_code_page.h"
 #include "settings/embedded_settings_block.h"
 #include "settings/settings_location.h"
 #include "vmhost/application_jar.h"

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "launcher/start_marks.h"
+#include "base/start_marks.h"
 #include "settings/known_sections.h"
 
 std::string readProfileString(const std::string& file, const std::string& section, const std::string& key) {

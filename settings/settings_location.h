@@ -3,7 +3,7 @@
 // kept: every reader forms the paths anew.
 #include <string>
 
-#include "launcher/code_page.h"
+#include "base/code_page.h"
 
 struct Launcher;
 

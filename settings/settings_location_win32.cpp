@@ -2,10 +2,10 @@
 
 #include <windows.h>
 
-#include "launcher/environment_variable.h"
+#include "base/environment_variable.h"
 #include "launcher/launcher.h"
-#include "launcher/trace.h"
-#include "launcher/system_code_page.h"
+#include "base/trace.h"
+#include "base/system_code_page.h"
 #include "settings/profile_reader.h"
 #include "settings/settings_keys.h"
 

@@ -1,6 +1,6 @@
 #include "settings/settings_store.h"
 
-#include "launcher/trace.h"
+#include "base/trace.h"
 #include "settings/settings_keys.h"
 
 void traceSetting(const std::string& section, const std::string& key, const std::string& value, const char* layer) {

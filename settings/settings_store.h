@@ -3,7 +3,7 @@
 // the settings file, and the settings file's section with "+" appended.
 #include <string>
 
-#include "launcher/code_page.h"
+#include "base/code_page.h"
 #include "settings/embedded_settings.h"
 #include "settings/profile_reader.h"
 

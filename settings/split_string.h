@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/code_page.h"
+#include "base/code_page.h"
 
 // The pieces of `text` between occurrences of `separator`, in order. Empty
 // pieces count, except that no piece follows a final separator; an empty

@@ -2,11 +2,11 @@
 
 #include <windows.h>
 
-#include "launcher/file_search.h"
+#include "base/file_search.h"
 #include "launcher/launcher.h"
-#include "launcher/system_code_page.h"
-#include "launcher/win32/runtime_library.h"
-#include "launcher/win32/system_library.h"
+#include "base/system_code_page.h"
+#include "base/win32/runtime_library.h"
+#include "base/win32/system_library.h"
 #include "splash/splash_settings.h"
 #include "vmhost/vm_options.h"
 

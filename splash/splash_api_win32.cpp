@@ -1,6 +1,6 @@
 #include "splash/win32/splash_api.h"
 
-#include "launcher/win32/system_library.h"
+#include "base/win32/system_library.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "splash/splash_settings.h"
 
-#include "launcher/command_line.h"
+#include "base/command_line.h"
 #include "vmhost/vm_options.h"
 
 bool splashSuppressed(const std::vector<std::string>& arguments) {

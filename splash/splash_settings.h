@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/code_page.h"
+#include "base/code_page.h"
 
 // An argument is exactly "-nosplash" or "/nosplash" (case matters).
 bool splashSuppressed(const std::vector<std::string>& arguments);

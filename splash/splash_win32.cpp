@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include "launcher/exe_folder.h"
+#include "base/exe_folder.h"
 #include "launcher/launcher.h"
-#include "launcher/trace.h"
+#include "base/trace.h"
 #include "settings/profile_reader.h"
 #include "settings/settings_keys.h"
 #include "settings/settings_location.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "launcher/win32/glue_handles.h"
+#include "base/win32/glue_handles.h"
 
 namespace {
 

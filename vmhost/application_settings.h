@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "launcher/code_page.h"
-#include "launcher/command_line.h"
-#include "launcher/exe_folder.h"
+#include "base/code_page.h"
+#include "base/command_line.h"
+#include "base/exe_folder.h"
 
 using TextExpansion = std::string (*)(const std::string&);
 using WideTextExpansion = std::u16string (*)(const std::string&);

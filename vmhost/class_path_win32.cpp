@@ -1,7 +1,7 @@
 #include "vmhost/class_path.h"
 
-#include "launcher/trace.h"
-#include "launcher/win32/glue_handles.h"
+#include "base/trace.h"
+#include "base/win32/glue_handles.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "launcher/win32/text_buffer.h"
+#include "base/win32/text_buffer.h"
 #include "vmhost/environment_expansion.h"
 #include "vmhost/vm_options.h"
 

@@ -1,8 +1,8 @@
 #include "vmhost/java_main.h"
 
 #include "launcher/launcher.h"
-#include "launcher/messages.h"
-#include "launcher/trace.h"
+#include "base/messages.h"
+#include "base/trace.h"
 #include "resources/resource_ids.h"
 #include "vmhost/application_jar.h"
 #include "vmhost/java_vm.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "launcher/start_marks.h"
+#include "base/start_marks.h"
 #include "vmhost/java_string.h"
 
 struct Launcher;

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "launcher/launcher.h"
-#include "launcher/start_marks.h"
-#include "launcher/trace.h"
+#include "base/start_marks.h"
+#include "base/trace.h"
 #include "splash/splash.h"
 #include "vmhost/java_vm.h"
 #include "vmhost/uncaught_exception.h"

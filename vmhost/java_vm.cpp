@@ -3,8 +3,8 @@
 #include <cstddef>
 
 #include "launcher/launcher.h"
-#include "launcher/messages.h"
-#include "launcher/trace.h"
+#include "base/messages.h"
+#include "base/trace.h"
 #include "resources/resource_ids.h"
 #include "vmhost/redirection.h"
 

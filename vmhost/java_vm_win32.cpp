@@ -3,12 +3,12 @@
 #include <windows.h>
 
 #include "launcher/launcher.h"
-#include "launcher/system_code_page.h"
-#include "launcher/win32/runtime_library.h"
-#include "launcher/win32/system_library.h"
-#include "launcher/win32/text_buffer.h"
-#include "launcher/messages.h"
-#include "launcher/trace.h"
+#include "base/system_code_page.h"
+#include "base/win32/runtime_library.h"
+#include "base/win32/system_library.h"
+#include "base/win32/text_buffer.h"
+#include "base/messages.h"
+#include "base/trace.h"
 #include "resources/resource_ids.h"
 #include "vmhost/vm_options.h"
 

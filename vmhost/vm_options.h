@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/code_page.h"
+#include "base/code_page.h"
 
 struct Launcher;
 

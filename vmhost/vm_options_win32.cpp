@@ -2,13 +2,13 @@
 
 #include <windows.h>
 
-#include "launcher/environment_variable.h"
-#include "launcher/exe_folder.h"
+#include "base/environment_variable.h"
+#include "base/exe_folder.h"
 #include "launcher/launcher.h"
-#include "launcher/messages.h"
-#include "launcher/system_code_page.h"
-#include "launcher/trace.h"
-#include "launcher/win32/text_buffer.h"
+#include "base/messages.h"
+#include "base/system_code_page.h"
+#include "base/trace.h"
+#include "base/win32/text_buffer.h"
 #include "resources/resource_ids.h"
 #include "settings/embedded_settings_block.h"
 #include "settings/profile_reader.h"

@@ -2,7 +2,7 @@
 // The user32, gdi32, ole32 and oleaut32 functions of the splash screen,
 // resolved together on first use from the system folder: a start without a
 // splash image loads none of these DLLs for it. Why a table here and stubs
-// elsewhere: launcher/win32/system_library.h. The bitmaps are freed by
+// elsewhere: base/win32/system_library.h. The bitmaps are freed by
 // UniqueGdiObject, whose DeleteObject is the dialogs' lazy import.
 #include <windows.h>
 #include <objbase.h>

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "launcher/win32/glue_handles.h"
+#include "base/win32/glue_handles.h"
 #include "splash/win32/splash_window.h"
 
 struct IPicture;

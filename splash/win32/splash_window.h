@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "launcher/win32/glue_handles.h"
+#include "base/win32/glue_handles.h"
 #include "splash/splash_window_ptr.h"
 
 class SplashWindow {

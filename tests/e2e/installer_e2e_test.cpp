@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "launcher/win32/glue_handles.h"
+#include "base/win32/glue_handles.h"
 #include "support/process.h"
 #include "support/text_lines.h"
 

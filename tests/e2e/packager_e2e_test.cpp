@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "launcher/win32/glue_handles.h"
+#include "base/win32/glue_handles.h"
 #include "support/deployed_app.h"
 #include "support/process.h"
 #include "support/registered_runtimes.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/win32/glue_handles.h"
+#include "base/win32/glue_handles.h"
 
 // A Unix path of the build machine as Wine's Z: drive shows it.
 std::string windowsPath(const std::string& unixPath);

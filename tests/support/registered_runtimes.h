@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/win32/glue_handles.h"
+#include "base/win32/glue_handles.h"
 
 // Held from construction to destruction; one holder at a time across all
 // processes of the Wine prefix.

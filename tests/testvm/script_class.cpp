@@ -1,6 +1,6 @@
 // Script classes: a text file "a\b\C.testclass" on the class path stands for
 // the class a/b/C, and its lines say what its main does.
-#include "launcher/win32/glue_handles.h"
+#include "base/win32/glue_handles.h"
 #include "recorder.h"
 #include "text.h"
 #include "vm.h"

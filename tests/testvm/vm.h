@@ -6,7 +6,7 @@
 
 #include <jni.h>
 
-#include "launcher/launcher_handles.h"
+#include "base/handles.h"
 
 #include <condition_variable>
 #include <deque>

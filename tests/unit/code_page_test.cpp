@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "launcher/code_page.h"
+#include "base/code_page.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "launcher/code_page.h"
-#include "launcher/exe_folder.h"
+#include "base/code_page.h"
+#include "base/exe_folder.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "launcher/launcher.h"
-#include "launcher/trace.h"
+#include "base/trace.h"
 #include "runtime/runtime_fallback.h"
 #include "runtime/runtime_search.h"
 #include "runtime/source_summary.h"

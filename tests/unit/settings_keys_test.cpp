@@ -91,7 +91,7 @@ std::vector<Read> launcherReads(std::vector<std::string>& unresolved) {
     const std::map<std::string, std::string> sharedNames =
         constantsOf(fileText(fs::path(KESTO_SOURCE_DIR) / "settings" / "settings_keys.h"));
     const std::regex call("(\\.|->|\\b)(lookup|read|readProfileString|applicationSettingIs)\\s*\\(");
-    for (const char* folder : {"launcher", "settings", "runtime", "vmhost", "instance", "splash", "ui"}) {
+    for (const char* folder : {"base", "launcher", "settings", "runtime", "vmhost", "instance", "splash", "ui"}) {
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(fs::path(KESTO_SOURCE_DIR) / folder)) {
             if (entry.path().extension() != ".cpp") continue;
             const std::string text = fileText(entry.path());

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "launcher/start_marks.h"
+#include "base/start_marks.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "launcher/trace.h"
+#include "base/trace.h"
 #include "settings/settings_store.h"
 #include "unit/support/fake_profile_reader.h"
 #include "unit/support/recording_sink.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "launcher/unique_handle.h"
+#include "base/unique_handle.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <iconv.h>
 
-#include "launcher/command_line.h"
+#include "base/command_line.h"
 
 namespace {
 

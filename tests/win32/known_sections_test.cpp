@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include "launcher/code_page.h"
-#include "launcher/environment_variable.h"
-#include "launcher/file_search.h"
+#include "base/code_page.h"
+#include "base/environment_variable.h"
+#include "base/file_search.h"
 #include "launcher/launcher.h"
 #include "settings/known_sections.h"
 #include "settings/launcher_settings.h"

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "launcher/launcher.h"
-#include "launcher/messages.h"
+#include "base/messages.h"
 #include "resources/resource_ids.h"
 #include "support/ui_automation.h"
 

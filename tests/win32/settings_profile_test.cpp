@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "launcher/code_page.h"
+#include "base/code_page.h"
 #include "launcher/launcher.h"
 #include "settings/profile_reader.h"
 #include "settings/settings_store.h"

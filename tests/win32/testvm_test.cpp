@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/win32/system_library.h"
+#include "base/win32/system_library.h"
 #include "support/process.h"
 
 namespace {

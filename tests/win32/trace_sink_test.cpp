@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "launcher/trace.h"
+#include "base/trace.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "launcher/launcher.h"
-#include "launcher/environment_variable.h"
+#include "base/environment_variable.h"
 #include "support/process.h"
 #include "support/ui_automation.h"
 #include "vmhost/vm_options.h"

@@ -2,12 +2,12 @@
 
 #include <windows.h>
 
-#include "launcher/environment_variable.h"
-#include "launcher/exe_folder.h"
-#include "launcher/file_search.h"
+#include "base/environment_variable.h"
+#include "base/exe_folder.h"
+#include "base/file_search.h"
 #include "launcher/launcher.h"
-#include "launcher/system_code_page.h"
-#include "launcher/trace.h"
+#include "base/system_code_page.h"
+#include "base/trace.h"
 #include "runtime/system_runtime_search.h"
 #include "settings/launcher_settings.h"
 #include "settings/settings_location.h"

@@ -5,8 +5,8 @@
 #include <map>
 #include <set>
 
-#include "launcher/code_page.h"
-#include "runtime/java_version.h"
+#include "base/code_page.h"
+#include "base/java_version.h"
 #include "runtime/vm_library.h"
 #include "settings/embedded_settings.h"
 #include "settings/settings_keys.h"

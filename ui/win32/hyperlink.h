@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "launcher/win32/glue_handles.h"
+#include "base/win32/glue_handles.h"
 
 class Hyperlink {
 public:

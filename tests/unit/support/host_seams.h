@@ -4,6 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "launcher/messages.h"
+#include "base/messages.h"
 
 std::vector<std::string>& recordedReports();

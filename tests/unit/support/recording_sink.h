@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/trace.h"
+#include "base/trace.h"
 
 class RecordingSink : public TraceSink {
 public:

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "launcher/command_line.h"
+#include "base/command_line.h"
 #include "launcher/launcher.h"
 
 int main() {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "launcher/launcher.h"
-#include "launcher/win32/glue_handles.h"
+#include "base/win32/glue_handles.h"
 #include "runtime/system_runtime_search.h"
 
 int main() {

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "launcher/command_line.h"
+#include "base/command_line.h"
 #include "launcher/launcher.h"
-#include "launcher/environment_variable.h"
+#include "base/environment_variable.h"
 #include "settings/launcher_settings.h"
 #include "settings/settings_location.h"
 

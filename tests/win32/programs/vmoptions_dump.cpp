@@ -8,10 +8,10 @@
 
 #include <string>
 
-#include "launcher/command_line.h"
+#include "base/command_line.h"
 #include "launcher/launcher.h"
-#include "launcher/win32/glue_handles.h"
-#include "launcher/environment_variable.h"
+#include "base/win32/glue_handles.h"
+#include "base/environment_variable.h"
 #include "vmhost/vm_options.h"
 
 int main() {

@@ -3,7 +3,7 @@
 // launcher_handles.h.
 #include <windows.h>
 
-#include "launcher/launcher_handles.h"
+#include "base/handles.h"
 
 // Kernel objects whose invalid value is INVALID_HANDLE_VALUE (files).
 struct FileHandleTraits {

@@ -1,4 +1,4 @@
-#include "launcher/exe_folder.h"
+#include "base/exe_folder.h"
 
 std::string exeFolderOf(const CodePage& cp, const std::string& modulePath) {
     std::size_t slash = findLastChar(cp, modulePath, '\\');

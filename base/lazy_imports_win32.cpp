@@ -7,7 +7,7 @@
 // those pointers for the functions below, so the import libraries' entries
 // are not linked and the DLLs are not static imports. Each pointer starts at
 // a stub that resolves the real function once and calls it. Which functions
-// belong here and which in the splash's table: launcher/win32/system_library.h.
+// belong here and which in the splash's table: base/win32/system_library.h.
 #include <windows.h>
 #include <wincrypt.h>
 
@@ -16,7 +16,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include "launcher/win32/system_library.h"
+#include "base/win32/system_library.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "launcher/code_page.h"
+#include "base/code_page.h"
 
 CodePage CodePage::singleByte() {
     CodePage cp;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "launcher/code_page.h"
+#include "base/code_page.h"
 
 struct JavaVersion {
     std::int32_t parts[4] = {0, 0, 0, 0};

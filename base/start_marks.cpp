@@ -1,4 +1,4 @@
-#include "launcher/start_marks.h"
+#include "base/start_marks.h"
 
 #include <cstdlib>
 #include <cstring>

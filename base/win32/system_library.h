@@ -3,7 +3,7 @@
 // reached in one of two ways:
 // - a function that any part of the launcher calls (messages, dialogs, the
 //   registry, the single-instance channel, the settings block's decryption)
-//   is listed once in launcher/lazy_imports_win32.cpp: callers call it by
+//   is listed once in base/lazy_imports_win32.cpp: callers call it by
 //   its own name, and a stub resolves it on its first call;
 // - the splash screen's functions are resolved together as one table
 //   (splash/win32/splash_api.h): the splash needs all of them or none, and

@@ -3,7 +3,7 @@
 // so that portable headers can hold them. The close functions are defined
 // by the Win32 glue (launcher_handles_win32.cpp); the kinds that only glue
 // code uses live in win32/glue_handles.h.
-#include "launcher/unique_handle.h"
+#include "base/unique_handle.h"
 
 // Kernel objects whose invalid value is NULL (threads, events, mappings).
 struct KernelHandleTraits {

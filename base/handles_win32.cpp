@@ -1,4 +1,4 @@
-#include "launcher/launcher_handles.h"
+#include "base/handles.h"
 
 #include <windows.h>
 

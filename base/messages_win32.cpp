@@ -1,9 +1,9 @@
-#include "launcher/messages.h"
+#include "base/messages.h"
 
 #include <windows.h>
 
 #include "launcher/launcher.h"
-#include "launcher/trace.h"
+#include "base/trace.h"
 #include "splash/splash.h"
 
 std::string loadString(unsigned id) {

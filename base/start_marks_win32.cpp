@@ -1,9 +1,9 @@
-#include "launcher/start_marks.h"
+#include "base/start_marks.h"
 
 #include <windows.h>
 
-#include "launcher/environment_variable.h"
-#include "launcher/win32/glue_handles.h"
+#include "base/environment_variable.h"
+#include "base/win32/glue_handles.h"
 
 namespace {
 

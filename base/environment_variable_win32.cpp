@@ -1,6 +1,6 @@
-#include "launcher/environment_variable.h"
+#include "base/environment_variable.h"
 
-#include "launcher/win32/text_buffer.h"
+#include "base/win32/text_buffer.h"
 
 std::string environmentVariable(const std::string& name) {
     std::string value;

@@ -1,10 +1,10 @@
-#include "launcher/command_line.h"
+#include "base/command_line.h"
 
 #include <windows.h>
 
 #include "launcher/launcher.h"
-#include "launcher/system_code_page.h"
-#include "launcher/trace.h"
+#include "base/system_code_page.h"
+#include "base/trace.h"
 
 namespace {
 

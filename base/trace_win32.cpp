@@ -1,8 +1,8 @@
-#include "launcher/trace.h"
+#include "base/trace.h"
 
 #include <windows.h>
 
-#include "launcher/environment_variable.h"
+#include "base/environment_variable.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "launcher/win32/system_library.h"
+#include "base/win32/system_library.h"
 
 #include <string>
 
-#include "launcher/win32/text_buffer.h"
+#include "base/win32/text_buffer.h"
 
 #ifndef LOAD_LIBRARY_SEARCH_SYSTEM32
 #define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800

@@ -1,6 +1,6 @@
-#include "launcher/file_search.h"
+#include "base/file_search.h"
 
-#include "launcher/win32/glue_handles.h"
+#include "base/win32/glue_handles.h"
 
 bool fileSearchFinds(const std::string& path) {
     WIN32_FIND_DATAA data;

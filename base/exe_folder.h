@@ -5,7 +5,7 @@
 // "splash.bmp" of their own.
 #include <string>
 
-#include "launcher/code_page.h"
+#include "base/code_page.h"
 
 struct Launcher;
 

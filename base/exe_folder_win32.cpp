@@ -1,9 +1,9 @@
-#include "launcher/exe_folder.h"
+#include "base/exe_folder.h"
 
 #include <windows.h>
 
 #include "launcher/launcher.h"
-#include "launcher/system_code_page.h"
+#include "base/system_code_page.h"
 
 void publishExeFolder(Launcher& launcher) {
     char buffer[MAX_PATH + 1];

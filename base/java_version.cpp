@@ -1,4 +1,4 @@
-#include "runtime/java_version.h"
+#include "base/java_version.h"
 
 #include <limits>
 

@@ -1,6 +1,6 @@
-#include "launcher/trace.h"
+#include "base/trace.h"
 
-#include "launcher/messages.h"
+#include "base/messages.h"
 
 TraceSink* activeTraceSink = nullptr;
 

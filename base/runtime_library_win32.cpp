@@ -1,6 +1,6 @@
-#include "launcher/win32/runtime_library.h"
+#include "base/win32/runtime_library.h"
 
-#include "launcher/win32/text_buffer.h"
+#include "base/win32/text_buffer.h"
 
 HMODULE loadRuntimeLibrary(const std::string& path, const std::string& binFolder, DWORD& error) {
     // The altered search (dependencies beside the library) needs a full path.
