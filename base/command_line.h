@@ -7,8 +7,6 @@
 
 #include "base/code_page.h"
 
-struct Launcher;
-
 // Appends the pieces of `text` to `list`.
 void splitArguments(const CodePage& cp, const std::string& text, std::vector<std::string>& list);
 // The arguments of a whole process command line: trimmed of the code page's
@@ -30,6 +28,14 @@ std::u16string wideSpacesOf(const CodePage& cp, const std::u16string& singleByte
 // Index of the first entry equal to `text` (case-sensitive, whole entry), or -1.
 int findArgument(const std::vector<std::string>& list, const std::string& text);
 
-// Fills `arguments` from the process command line and `wideArguments` from
-// its wide form.
-void parseCommandLine(Launcher& launcher);
+// The application's arguments, as both command lines split them: `main`
+// gets the wide list; the narrow one is what the code page holds.
+struct Arguments {
+    std::vector<std::string> ansi;
+    std::vector<std::u16string> wide;
+};
+
+// ---- Win32 glue ------------------------------------------------------------
+
+// The arguments of the process command line and of its wide form.
+Arguments readCommandLine();

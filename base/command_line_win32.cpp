@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include "launcher/launcher.h"
 #include "base/system_code_page.h"
 #include "base/trace.h"
 
@@ -33,24 +32,26 @@ bool fitsCodePage(const std::u16string& text) {
 
 }  // namespace
 
-void parseCommandLine(Launcher& launcher) {
+Arguments readCommandLine() {
+    Arguments arguments;
     const char* commandLine = GetCommandLineA();
-    launcher.arguments = argumentsFromCommandLine(systemCodePage(), commandLine ? commandLine : "");
+    arguments.ansi = argumentsFromCommandLine(systemCodePage(), commandLine ? commandLine : "");
     static_assert(sizeof(WCHAR) == sizeof(char16_t), "UTF-16 code units");
     const WCHAR* wide = GetCommandLineW();
-    launcher.wideArguments =
+    arguments.wide =
         argumentsFromCommandLine(systemWideSpaces(), wide ? reinterpret_cast<const char16_t*>(wide) : u"");
     if (tracing()) {
         trace("command line", commandLine ? commandLine : "");
-        trace("arguments", {traceNumber(launcher.arguments.size()), " ", traceList(launcher.arguments),
-                            " (wide command line: ", traceNumber(launcher.wideArguments.size()), ")"});
+        trace("arguments", {traceNumber(arguments.ansi.size()), " ", traceList(arguments.ansi),
+                            " (wide command line: ", traceNumber(arguments.wide.size()), ")"});
         // What main gets of an argument the code page cannot hold, beside
         // what the ANSI command line made of it.
-        for (std::size_t i = 0; i < launcher.wideArguments.size(); ++i) {
-            if (fitsCodePage(launcher.wideArguments[i])) continue;
-            const std::string ansi = i < launcher.arguments.size() ? launcher.arguments[i] : std::string();
+        for (std::size_t i = 0; i < arguments.wide.size(); ++i) {
+            if (fitsCodePage(arguments.wide[i])) continue;
+            const std::string ansi = i < arguments.ansi.size() ? arguments.ansi[i] : std::string();
             trace("arguments", {"argument ", traceNumber(static_cast<std::int64_t>(i + 1)), " outside the code page: ",
-                                traceUtf8(launcher.wideArguments[i]), " in UTF-8 (ANSI: ", ansi, ")"});
+                                traceUtf8(arguments.wide[i]), " in UTF-8 (ANSI: ", ansi, ")"});
         }
     }
+    return arguments;
 }

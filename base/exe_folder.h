@@ -7,8 +7,6 @@
 
 #include "base/code_page.h"
 
-struct Launcher;
-
 // The folder of the exe at `modulePath`, without a trailing "\"; empty when
 // the path has no "\" (then nothing is resolved).
 std::string exeFolderOf(const CodePage& cp, const std::string& modulePath);
@@ -33,7 +31,14 @@ std::string pathAsWritten(const std::string& path);
 
 // ---- Win32 glue ------------------------------------------------------------
 
-// Fills `exeFolder` and sets KESTO_EXE_DIR to it, so that settings can refer
-// to the application's folder. Silent: a missing module path is reported
-// by the settings reads that need it.
-void publishExeFolder(Launcher& launcher);
+class Reporter;
+
+// The full path of the executable file. Reports a failure
+// (IDS_WINDOWS_EXCEPTION with IDS_MODULE_PATH_FAILED and the last error) and
+// answers false; `path` is then empty.
+bool getModulePath(const Reporter& reporter, std::string& path);
+// The folder of the exe at `modulePath` (exeFolderOf), also set as
+// KESTO_EXE_DIR so that settings can refer to the application's folder.
+std::string publishExeFolder(const std::string& modulePath);
+// Makes the folder of `modulePath` the working directory; failures are silent.
+void setWorkingDirectory(const std::string& modulePath);

@@ -29,6 +29,12 @@ std::size_t readCount(const std::string& format, std::size_t& i) {
 
 }  // namespace
 
+void reportError(const Reporter& reporter, const std::string& text) { reporter.report(text); }
+
+void reportErrorFormatted(const Reporter& reporter, const std::string& format, const std::vector<Filler>& fillers) {
+    reporter.report(formatMessage(format, fillers));
+}
+
 std::string formatMessage(const std::string& format, const std::vector<Filler>& fillers) {
     std::string out;
     std::size_t next = 0;

@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-struct Launcher;
-
 // A value for one placeholder of a message format: a text for %s or a
 // signed 32-bit number for %d.
 struct Filler {
@@ -30,12 +28,29 @@ std::string formatMessage(const std::string& format, const std::vector<Filler>& 
 // stop where the line ended without one; the final ones go), ended by "\r\n".
 std::string standardErrorLine(const std::string& text);
 
+// Where a failure that stops the start is told: the launcher's own reporter
+// shows a box (or, for the console launcher, prints a line); tests record.
+// Helpers that only report take this, not the whole launcher.
+class Reporter {
+public:
+    // Returns once the user has seen `text` (dismissed the box).
+    virtual void report(const std::string& text) const = 0;
+
+protected:
+    ~Reporter() = default;
+};
+
+void reportError(const Reporter& reporter, const std::string& text);
+// formatMessage, then reportError.
+void reportErrorFormatted(const Reporter& reporter, const std::string& format, const std::vector<Filler>& fillers);
+
+// ---- Win32 glue ------------------------------------------------------------
+
 // The string-table entry `id` of the executable, or an empty text.
 std::string loadString(unsigned id);
-// Shows `text` in a modal error box owned by the splash window, if any;
-// returns when the user has dismissed it. The console launcher
-// (`reportOnStandardError`) prints it on standard error instead and never
-// shows a box, also when the line cannot be written.
-void reportError(const Launcher& launcher, const std::string& text);
-// formatMessage, then reportError.
-void reportErrorFormatted(const Launcher& launcher, const std::string& format, const std::vector<Filler>& fillers);
+// The report as the console launcher gives it: one line on standard error
+// (standardErrorLine); a line that cannot be written is left unsaid.
+void writeStandardErrorLine(const std::string& text);
+// A modal error box with the system's default caption, owned by `owner`
+// (an HWND, or null); returns when the user has dismissed it.
+void showErrorBox(void* owner, const std::string& text);

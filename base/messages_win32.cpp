@@ -2,9 +2,6 @@
 
 #include <windows.h>
 
-#include "launcher/launcher.h"
-#include "base/trace.h"
-#include "splash/splash.h"
 
 std::string loadString(unsigned id) {
     // LoadStringA cannot report the length up front: grow until it fits.
@@ -20,28 +17,19 @@ std::string loadString(unsigned id) {
     }
 }
 
-void reportError(const Launcher& launcher, const std::string& text) {
-    if (tracing()) {
-        std::string line = standardErrorLine(text);  // "Error: " ... "\r\n"
-        trace("report", std::string_view(line).substr(7, line.size() - 9));
-    }
-    if (launcher.reportOnStandardError) {
-        // Never a box: a script or CI job that started the console launcher
-        // has no one to click it. A line that cannot be written (standard
-        // error closed, a broken pipe, a full disk) is left unsaid; the exit
-        // code still tells.
-        std::string line = standardErrorLine(text);
-        HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-        DWORD written = 0;
-        if (error && error != INVALID_HANDLE_VALUE)
-            WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-        return;
-    }
-    settleSplashBeforeBox(launcher);
-    // No caption of its own: the box shows the system's default caption.
-    MessageBoxA(static_cast<HWND>(launcher.splashWindowHandle), text.c_str(), nullptr, MB_OK | MB_ICONERROR);
+void writeStandardErrorLine(const std::string& text) {
+    // Never a box: a script or CI job that started the console launcher
+    // has no one to click it. A line that cannot be written (standard
+    // error closed, a broken pipe, a full disk) is left unsaid; the exit
+    // code still tells.
+    std::string line = standardErrorLine(text);
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD written = 0;
+    if (error && error != INVALID_HANDLE_VALUE)
+        WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
-void reportErrorFormatted(const Launcher& launcher, const std::string& format, const std::vector<Filler>& fillers) {
-    reportError(launcher, formatMessage(format, fillers));
+void showErrorBox(void* owner, const std::string& text) {
+    // No caption of its own: the box shows the system's default caption.
+    MessageBoxA(static_cast<HWND>(owner), text.c_str(), nullptr, MB_OK | MB_ICONERROR);
 }

@@ -25,7 +25,7 @@
 
 #include "bench/timing.h"
 #include "base/environment_variable.h"
-#include "launcher/launcher.h"
+#include "settings/start_settings.h"
 #include "base/system_code_page.h"
 #include "base/win32/glue_handles.h"
 #include "runtime/system_runtime_search.h"
@@ -38,6 +38,12 @@ const char kAdoptiumKey[] = "Software\\Eclipse Adoptium\\JDK";
 const char kMarker[] = " kesto-bench";
 const int kMaxRuntimes = 1000;
 
+std::string ownModulePath() {
+    char buffer[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+    return length == 0 || length >= MAX_PATH ? std::string() : std::string(buffer, length);
+}
+
 // Counts the questions and passes them on to the real system.
 class CountingSearch : public RuntimeSearchSystem, FileProbe, RegistryReader {
 public:
@@ -49,7 +55,10 @@ public:
     const CodePage& codePage() override { return systemCodePage(); }
     FileProbe& files() override { return *this; }
     RegistryReader& registry() override { return *this; }
-    bool modulePath(const Launcher& launcher, std::string& path) override { return getModulePath(launcher, path); }
+    bool modulePath(std::string& path) override {
+        path = ownModulePath();
+        return !path.empty();
+    }
     std::string environmentValue(const char* name) override { return environmentVariable(name); }
     bool readFileStart(const std::string& path, std::size_t limit, std::string& text) override {
         ++fileReads;
@@ -59,7 +68,7 @@ public:
         ++folderListings;
         return listSystemSubfolders(folder, names);
     }
-    bool askUser(Launcher&, const std::string&, std::string&) override { return false; }
+    bool askUser(const std::string&, std::string&) override { return false; }
 
     bool exists(const std::string& path) override {
         ++probes;
@@ -209,17 +218,20 @@ bool measure(const char* title, const std::vector<Place>& places, const std::vec
             if (!ok) break;
             if (round == 0) {
                 CountingSearch counting;
-                Launcher counted;
-                ok = locateVmLibrary(counted, counting);
+                StartSettings counted;
+                std::string found;
+                ok = locateVmLibrary(counted.runtime, counting, found);
                 probes[kind] = counting.probes;
                 registryReads[kind] = counting.registryReads;
                 fileReads[kind] = counting.fileReads;
                 listings[kind] = counting.folderListings;
             }
             for (int i = 0, searches = std::max(3, 300 / count); i < searches; ++i) {
-                Launcher launcher;
+                StartSettings settings;
+                settings.modulePath = ownModulePath();
+                std::string found;
                 double begin = now();
-                ok = locateVmLibrary(launcher) && ok;
+                ok = locateVmLibrary(settings, found) && ok;
                 searchTimes[kind].push_back(now() - begin);
                 begin = now();
                 systemFileProbe().exists(yardstick);

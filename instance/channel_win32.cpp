@@ -8,12 +8,8 @@
 
 #include "instance/forwarding.h"
 #include "instance/single_instance.h"
-#include "launcher/launcher.h"
 #include "base/trace.h"
 #include "base/win32/system_library.h"
-#include "settings/profile_reader.h"
-#include "settings/settings_keys.h"
-#include "settings/settings_location.h"
 
 namespace {
 
@@ -40,8 +36,8 @@ const DWORD kCopyLimit = 5000;
 // the channel rather than loop.
 const int kAttemptLimit = 8;
 
-SingleInstanceBlock& block(const Launcher& launcher) {
-    return *static_cast<SingleInstanceBlock*>(launcher.instanceBlock.get());
+SingleInstanceBlock& block(const InstanceChannel& channel) {
+    return *static_cast<SingleInstanceBlock*>(channel.block.get());
 }
 
 // The names of the channel's objects: the channel name with a suffix.
@@ -97,7 +93,7 @@ private:
 // start's arguments however late the start gate opens.
 struct ForwardRecord {
     DWORD laterThreadId;
-    Launcher* launcher;
+    InstanceChannel* channel;
     unsigned char area[kArgumentAreaSize];
     bool exact;  // `wide` holds the later start's exact list
     std::vector<std::u16string> wide;
@@ -117,21 +113,21 @@ private:
 
 DWORD WINAPI deliverForwardedArguments(LPVOID parameter) {
     ForwardRecord* record = static_cast<ForwardRecord*>(parameter);
-    Launcher& launcher = *record->launcher;
-    WaitForSingleObject(launcher.startEvent.get(), INFINITE);
-    JavaVM* vm = launcher.javaVm;
+    InstanceChannel& channel = *record->channel;
+    WaitForSingleObject(channel.startEvent.get(), INFINITE);
+    JavaVM* vm = channel.javaVm;
     JNIEnv* env = nullptr;
     if (vm && vm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr) == JNI_OK) {
-        MessageReply reply(record->laterThreadId, block(launcher).forwardMessage);
+        MessageReply reply(record->laterThreadId, block(channel).forwardMessage);
         if (record->exact) {
             if (tracing())
                 trace("single instance", {"calling secondaryMain with the exact list of ",
                                           traceNumber(record->wide.size()), " arguments"});
-            callSecondaryMain(env, launcher.mainClass, record->wide, reply);
+            callSecondaryMain(env, channel.mainClass, record->wide, reply);
         } else {
             std::vector<std::string> arguments = readArguments(record->area);
             if (tracing()) trace("single instance", {"calling secondaryMain with ", traceList(arguments)});
-            callSecondaryMain(env, systemTextDecoder(), launcher.mainClass, arguments, reply);
+            callSecondaryMain(env, systemTextDecoder(), channel.mainClass, arguments, reply);
         }
         vm->DetachCurrentThread();
     }
@@ -156,7 +152,7 @@ bool takeWideRecord(ObjectNames& names, DWORD laterThreadId, std::vector<std::u1
 }
 
 struct ListenerStart {
-    Launcher* launcher;
+    InstanceChannel* channel;
     std::string modulePath;
     HANDLE ready;  // private, owned by the starting thread: no other process can fake it
     UniqueKernelHandle exactCopied;
@@ -164,9 +160,9 @@ struct ListenerStart {
 
 DWORD WINAPI listenerThreadMain(LPVOID parameter) {
     ListenerStart& start = *static_cast<ListenerStart*>(parameter);
-    Launcher& launcher = *start.launcher;
+    InstanceChannel& channel = *start.channel;
     ObjectNames names(start.modulePath);
-    const SingleInstanceBlock& shared = block(launcher);
+    const SingleInstanceBlock& shared = block(channel);
     MSG message;
     // A thread has a queue from its first message call on; only then can
     // later instances post to it.
@@ -177,12 +173,12 @@ DWORD WINAPI listenerThreadMain(LPVOID parameter) {
         ForwardRecord* record = new (std::nothrow) ForwardRecord;
         if (record) {
             record->laterThreadId = static_cast<DWORD>(message.wParam);
-            record->launcher = &launcher;
+            record->channel = &channel;
             std::memcpy(record->area, shared.argumentArea, kArgumentAreaSize);
             record->exact = takeWideRecord(names, record->laterThreadId, record->wide);
         }
         // Later starts of earlier builds wait for this signal alone.
-        SetEvent(launcher.handOverEvent.get());
+        SetEvent(channel.handOverEvent.get());
         SetEvent(start.exactCopied.get());
         if (!record) continue;
         HANDLE worker = CreateThread(nullptr, 0, deliverForwardedArguments, record, 0, nullptr);
@@ -197,45 +193,45 @@ DWORD WINAPI listenerThreadMain(LPVOID parameter) {
 
 // Later starts find no block: the next one becomes the first instance
 // instead of handing its arguments to a process that takes none.
-void runWithoutChannel(Launcher& launcher) {
-    launcher.singleInstance = false;
-    launcher.instanceBlock.reset();
-    launcher.instanceMapping.reset();
+void runWithoutChannel(InstanceChannel& channel) {
+    channel.active = false;
+    channel.block.reset();
+    channel.mapping.reset();
 }
 
-void startListening(Launcher& launcher, ObjectNames& names, const std::string& modulePath) {
-    SingleInstanceBlock& shared = block(launcher);
+void startListening(InstanceChannel& channel, ObjectNames& names, const std::string& modulePath) {
+    SingleInstanceBlock& shared = block(channel);
     // Written again by a start that takes over the block of an ended first
     // instance; under the hand-over lock, the listener's thread id last.
     shared.listenerThreadId = 0;
     // Unnamed: a gate that another process could open would send workers
     // to a VM that does not exist yet. Manual reset: once open, it stays
     // open for every later worker.
-    launcher.startEvent.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
-    launcher.handOverEvent.reset(CreateEventA(nullptr, FALSE, FALSE, names.with(kCopiedSuffix)));
+    channel.startEvent.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    channel.handOverEvent.reset(CreateEventA(nullptr, FALSE, FALSE, names.with(kCopiedSuffix)));
     shared.forwardMessage = RegisterWindowMessageA(names.with(""));
     UniqueKernelHandle ready(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     ListenerStart* start = new (std::nothrow)
-        ListenerStart{&launcher, modulePath, ready.get(),
+        ListenerStart{&channel, modulePath, ready.get(),
                       UniqueKernelHandle(CreateEventA(nullptr, FALSE, FALSE, names.with(kExactCopiedSuffix)))};
-    if (!launcher.startEvent || !launcher.handOverEvent || shared.forwardMessage == 0 || !start || !ready ||
+    if (!channel.startEvent || !channel.handOverEvent || shared.forwardMessage == 0 || !start || !ready ||
         !start->exactCopied) {
         delete start;
         if (tracing()) trace("single instance", "off (the channel's objects cannot be made)");
-        runWithoutChannel(launcher);
+        runWithoutChannel(channel);
         return;
     }
     shared.firstProcessId = GetCurrentProcessId();
     DWORD id = 0;
-    launcher.listenerThread.reset(CreateThread(nullptr, 0, listenerThreadMain, start, 0, &id));
-    if (!launcher.listenerThread) {
+    channel.listenerThread.reset(CreateThread(nullptr, 0, listenerThreadMain, start, 0, &id));
+    if (!channel.listenerThread) {
         delete start;
         if (tracing()) trace("single instance", "off (the listener cannot be started)");
-        runWithoutChannel(launcher);
+        runWithoutChannel(channel);
         return;
     }
     // The listener signals `ready` once and never touches it again.
-    HANDLE waits[] = {ready.get(), launcher.listenerThread.get()};
+    HANDLE waits[] = {ready.get(), channel.listenerThread.get()};
     WaitForMultipleObjects(2, waits, FALSE, INFINITE);
     shared.listenerThreadId = id;
 }
@@ -315,8 +311,8 @@ bool copyFlagSet(const UniqueMappedView& record) {
                reinterpret_cast<volatile LONG*>(static_cast<char*>(record.get()) + kWideRecordCopiedOffset), 0, 0) != 0;
 }
 
-HandOver handOver(Launcher& launcher, ObjectNames& names) {
-    SingleInstanceBlock& shared = block(launcher);
+HandOver handOver(InstanceChannel& channel, ObjectNames& names, const std::vector<std::u16string>& wideArguments) {
+    SingleInstanceBlock& shared = block(channel);
     const DWORD access = SYNCHRONIZE | EVENT_MODIFY_STATE;
     UniqueKernelHandle exactCopied(OpenEventA(access, FALSE, names.with(kExactCopiedSuffix)));
     UniqueKernelHandle copied(exactCopied ? nullptr : OpenEventA(access, FALSE, names.with(kCopiedSuffix)));
@@ -326,10 +322,10 @@ HandOver handOver(Launcher& launcher, ObjectNames& names) {
     // What `main` would get: the wide split, each argument in the code page
     // without look-alikes for first instances that read the area alone.
     std::vector<std::string> arguments;
-    for (const std::u16string& argument : launcher.wideArguments) arguments.push_back(ansiWithoutLookAlikes(argument));
+    for (const std::u16string& argument : wideArguments) arguments.push_back(ansiWithoutLookAlikes(argument));
     if (!writeArguments(arguments, shared.argumentArea)) return HandOver::TooLong;
     const DWORD self = GetCurrentThreadId();
-    std::string record = wideRecord(self, launcher.wideArguments);
+    std::string record = wideRecord(self, wideArguments);
     SetLastError(ERROR_SUCCESS);
     UniqueKernelHandle wideMapping(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                                       static_cast<DWORD>(record.size()), names.wideRecord(self)));
@@ -361,44 +357,38 @@ HandOver handOver(Launcher& launcher, ObjectNames& names) {
     }
 }
 
-// A plain read of the settings file alone: the channel is decided before
-// the layered settings are loaded.
-bool applicationSettingIs(const std::string& settingsFile, const char* key, const char* value) {
-    return systemProfileReader().read(settingsFile, kApplication, key) == value;
-}
-
 enum class Attempt { Done, Failed, Retry };
 
 // One try at the channel. `endedFirst`: the first instance an earlier try
 // found ending and waited for (0 on the first try); its block may be taken
 // over. On Retry, `ending` is the process to wait for.
-Attempt tryChannel(Launcher& launcher, ObjectNames& names, const std::string& modulePath, DWORD endedFirst,
-                   DWORD& ending) {
+Attempt tryChannel(InstanceChannel& channel, ObjectNames& names, const std::string& modulePath,
+                   const std::vector<std::u16string>& wideArguments, DWORD endedFirst, DWORD& ending) {
     HandOverLock lock(names.with(kHandOverLockSuffix));
     SetLastError(ERROR_SUCCESS);
-    launcher.instanceMapping.reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+    channel.mapping.reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                                       sizeof(SingleInstanceBlock), names.with("")));
     // Opening an object that exists already reports an error.
-    launcher.isFirstInstance = GetLastError() == ERROR_SUCCESS;
+    channel.isFirst = GetLastError() == ERROR_SUCCESS;
     // The block's size exactly: an object of that name that is smaller
     // cannot be mapped, so nothing is read or written past its end.
-    if (launcher.instanceMapping)
-        launcher.instanceBlock.reset(
-            MapViewOfFile(launcher.instanceMapping.get(), FILE_MAP_WRITE, 0, 0, sizeof(SingleInstanceBlock)));
-    if (!launcher.instanceBlock) {
+    if (channel.mapping)
+        channel.block.reset(
+            MapViewOfFile(channel.mapping.get(), FILE_MAP_WRITE, 0, 0, sizeof(SingleInstanceBlock)));
+    if (!channel.block) {
         if (tracing()) trace("single instance", "off (the channel cannot be mapped)");
-        runWithoutChannel(launcher);
+        runWithoutChannel(channel);
         return Attempt::Done;
     }
-    if (!launcher.isFirstInstance) {
-        const SingleInstanceBlock& shared = block(launcher);
+    if (!channel.isFirst) {
+        const SingleInstanceBlock& shared = block(channel);
         const DWORD firstId = shared.firstProcessId;
         std::wstring otherPath;
         FirstCheck check = checkFirstInstance(firstId, otherPath);
         if (check == FirstCheck::NotAlive && endedFirst != 0 && firstId != 0) {
             // The first instance this start waited for is gone, but waiting
             // starts still hold its block: this start is the first now.
-            launcher.isFirstInstance = true;
+            channel.isFirst = true;
         } else if (check != FirstCheck::Ours) {
             if (tracing()) {
                 trace(
@@ -407,19 +397,19 @@ Attempt tryChannel(Launcher& launcher, ObjectNames& names, const std::string& mo
                         ? std::string("off (the channel names no running process: ") + traceNumber(firstId) + ")"
                         : std::string("off (the channel's process ") + traceNumber(firstId) + " runs another program)");
             }
-            runWithoutChannel(launcher);
+            runWithoutChannel(channel);
             return Attempt::Done;
         }
     }
     if (tracing()) {
         trace("single instance",
-              {launcher.isFirstInstance ? "first instance, channel " : "later instance, channel ", names.with("")});
+              {channel.isFirst ? "first instance, channel " : "later instance, channel ", names.with("")});
     }
-    if (launcher.isFirstInstance) {
-        startListening(launcher, names, modulePath);
+    if (channel.isFirst) {
+        startListening(channel, names, modulePath);
         return Attempt::Done;
     }
-    switch (handOver(launcher, names)) {
+    switch (handOver(channel, names, wideArguments)) {
         case HandOver::Delivered:
             return Attempt::Done;
         case HandOver::TooLong:
@@ -428,34 +418,22 @@ Attempt tryChannel(Launcher& launcher, ObjectNames& names, const std::string& mo
         case HandOver::FirstEnding:
             break;
     }
-    ending = block(launcher).firstProcessId;
-    launcher.instanceBlock.reset();
-    launcher.instanceMapping.reset();
+    ending = block(channel).firstProcessId;
+    channel.block.reset();
+    channel.mapping.reset();
     return Attempt::Retry;
 }
 
 }  // namespace
 
-bool openChannel(Launcher& launcher) {
-    std::string settingsFile;
-    if (!settingsFilePath(launcher, settingsFile)) return false;
-    // "Single Instance" first: a start without it, the usual one, reads one key only.
-    if (!applicationSettingIs(settingsFile, kSingleInstance, "yes")) {
-        if (tracing()) trace("single instance", "off ([Application] Single Instance is not \"yes\")");
-        return true;
-    }
-    if (applicationSettingIs(settingsFile, kApplicationType, "service")) {
-        if (tracing()) trace("single instance", "off (a service)");
-        return true;
-    }
-    launcher.singleInstance = true;
-    std::string modulePath;
-    if (!getModulePath(launcher, modulePath)) return false;
+bool openChannel(InstanceChannel& channel, const std::string& modulePath,
+                 const std::vector<std::u16string>& wideArguments) {
+    channel.active = true;
     ObjectNames names(modulePath);
     DWORD endedFirst = 0;
     for (int attempt = 0; attempt < kAttemptLimit; ++attempt) {
         DWORD ending = 0;
-        Attempt result = tryChannel(launcher, names, modulePath, endedFirst, ending);
+        Attempt result = tryChannel(channel, names, modulePath, wideArguments, endedFirst, ending);
         if (result != Attempt::Retry) return result == Attempt::Done;
         // Its arguments are not lost: this start waits until the ending
         // first instance is gone and tries again, to be the first itself.
@@ -466,12 +444,12 @@ bool openChannel(Launcher& launcher) {
         endedFirst = ending;
     }
     if (tracing()) trace("single instance", "off (first instances kept ending)");
-    runWithoutChannel(launcher);
+    runWithoutChannel(channel);
     return true;
 }
 
-std::int32_t waitForReply(Launcher& launcher) {
-    const SingleInstanceBlock& shared = block(launcher);
+std::int32_t waitForReply(InstanceChannel& channel) {
+    const SingleInstanceBlock& shared = block(channel);
     const UINT reply = shared.forwardMessage;
     UniqueKernelHandle first(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, shared.firstProcessId));
     if (!first) return 0;
@@ -494,11 +472,19 @@ std::int32_t waitForReply(Launcher& launcher) {
     }
 }
 
-void closeChannel(Launcher& launcher) {
-    if (launcher.isFirstInstance && launcher.listenerThread) {
-        if (PostThreadMessageA(block(launcher).listenerThreadId, WM_QUIT, 0, 0))
-            WaitForSingleObject(launcher.listenerThread.get(), INFINITE);
+void openStartGate(InstanceChannel& channel, JavaVM* vm, const std::string& mainClass) {
+    if (!channel.startEvent) return;
+    channel.javaVm = vm;
+    channel.mainClass = mainClass;
+    SetEvent(channel.startEvent.get());
+}
+
+void closeChannel(InstanceChannel& channel) {
+    if (channel.isFirst && channel.listenerThread) {
+        if (PostThreadMessageA(block(channel).listenerThreadId, WM_QUIT, 0, 0))
+            WaitForSingleObject(channel.listenerThread.get(), INFINITE);
     }
-    launcher.instanceBlock.reset();
-    launcher.instanceMapping.reset();
+    channel.block.reset();
+    channel.mapping.reset();
+    channel.startEvent.reset();
 }

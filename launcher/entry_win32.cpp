@@ -18,7 +18,7 @@ bool isConsoleLauncher() {
 
 std::int32_t runLauncher() {
     Launcher launcher;
-    launcher.reportOnStandardError = isConsoleLauncher();
+    launcher.reporter.onStandardError = isConsoleLauncher();
     // Decides the space class used when the command line is trimmed.
     SetThreadLocale(GetSystemDefaultLCID());
     if (!launcher.initialize()) return -1;

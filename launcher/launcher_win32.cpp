@@ -1,95 +1,117 @@
 #include "launcher/launcher.h"
 
-#include <windows.h>
+#include <optional>
 
-#include "instance/channel.h"
-#include "base/command_line.h"
 #include "base/exe_folder.h"
-#include "base/messages.h"
 #include "base/start_marks.h"
 #include "base/system_code_page.h"
 #include "base/trace.h"
-#include "resources/resource_ids.h"
 #include "runtime/system_runtime_search.h"
-#include "settings/launcher_settings.h"
-#include "splash/splash.h"
 #include "splash/splash_settings.h"
+#include "vmhost/application_jar.h"
 #include "vmhost/java_main.h"
 #include "vmhost/java_vm.h"
+#include "vmhost/uncaught_exception.h"
 #include "vmhost/vm_options.h"
 
+namespace {
+
+// What the Java main thread asks of the rest of the launcher.
+class LauncherMainHost : public JavaMainHost {
+public:
+    explicit LauncherMainHost(Launcher& launcher) : launcher_(launcher) {}
+    void phaseBegins(StartPhase phase) override {
+        timer_.reset();
+        timer_.emplace(phase);
+    }
+    const TextDecoder& decoder() const override { return systemTextDecoder(); }
+    const Reporter& reporter() const override { return launcher_.reporter; }
+    void openStartGate(VmHost& vm) override { ::openStartGate(launcher_.channel, vm.javaVm, vm.mainClass); }
+    // The trace is already on the VM's standard error. The splash goes
+    // before anything else is shown, whether or not the dialog follows.
+    void uncaughtException(VmHost& vm, jthrowable exception) override {
+        closeSplash(launcher_.splash);
+        if (!launcher_.settings.failureCheck) {
+            if (tracing()) trace("uncaught exception", "no dialog (Failure Check is off)");
+            return;
+        }
+        const bool stop = showUncaughtException(vm.mainEnv, exception);
+        if (tracing())
+            trace("uncaught exception", stop ? "the user chose Stop" : "goes on (Ignore, or no trace to show)");
+        if (stop) exitJava(vm.mainEnv);
+    }
+
+private:
+    Launcher& launcher_;
+    // The phase under way; the last one ends with the host.
+    std::optional<StartPhaseTimer> timer_;
+};
+
+}  // namespace
+
+void LauncherReporter::report(const std::string& text) const {
+    if (tracing()) {
+        std::string line = standardErrorLine(text);  // "Error: " ... "\r\n"
+        trace("report", std::string_view(line).substr(7, line.size() - 9));
+    }
+    if (onStandardError) {
+        writeStandardErrorLine(text);
+        return;
+    }
+    settleSplashBeforeBox(splash_);
+    showErrorBox(splash_.windowHandle, text);
+}
+
 bool Launcher::initialize() {
+    std::string modulePath;
+    if (!getModulePath(reporter, modulePath)) return false;
     // Before the first setting is read: values may refer to it.
-    publishExeFolder(*this);
-    parseCommandLine(*this);
-    if (!openChannel(*this)) return false;
-    // A later instance has handed its arguments over: nothing more to set up.
-    if (singleInstance && !isFirstInstance) return true;
-    if (!loadLauncherSettings(*this)) return false;
-    if (overrideWorkingDir) setWorkingDirectory(*this);
-    jrePath = resolveFromFolder(jrePath, exeFolder);
+    const std::string exeFolder = publishExeFolder(modulePath);
+    arguments = readCommandLine();
+    if (!locateSettings(settings, modulePath, exeFolder)) return false;
+    loadChannelSettings(settings);
+    if (settings.singleInstance) {
+        if (!openChannel(channel, modulePath, arguments.wide)) return false;
+        // A later instance has handed its arguments over: nothing more to set up.
+        if (channel.laterInstance()) return true;
+    }
+    settings.carriesJar = executableCarriesJar(modulePath);
+    if (!loadStartSettings(settings, !splashSuppressed(arguments.ansi), reporter)) return false;
+    if (settings.overrideWorkingDir) setWorkingDirectory(modulePath);
     StartPhaseTimer timer(StartPhase::RuntimeSearch);
-    return locateVmLibrary(*this);
+    return locateVmLibrary(settings, vmLibraryPath);
 }
 
 std::int32_t Launcher::run() {
-    if (singleInstance && !isFirstInstance) {
-        std::int32_t reply = waitForReply(*this);
+    if (channel.laterInstance()) {
+        std::int32_t reply = waitForReply(channel);
         if (tracing()) trace("single instance", {"the first instance's reply: ", traceNumber(reply)});
         return reply;
     }
-    prepareEnvironment(*this);
+    prepareEnvironment(vm, settings, vmLibraryPath, reporter);
     // Up before the slow part of the start: loading and creating the VM.
-    const bool suppressed = splashSuppressed(arguments);
-    if (suppressed && tracing()) trace("splash", "off: -nosplash or /nosplash given");
-    if (!suppressed && !startSplash(*this)) return 0;
+    if (splashSuppressed(arguments.ansi)) {
+        if (tracing()) trace("splash", "off: -nosplash or /nosplash given");
+    } else {
+        startSplash(splash, settings.splash, vmLibraryPath);
+    }
     {
         StartPhaseTimer timer(StartPhase::VmLibrary);
-        if (!loadVmLibrary(*this)) return -1;
+        if (!loadVmLibrary(vm, vmLibraryPath, reporter)) return -1;
     }
-    if (!assembleVmOptions(*this)) return -1;
-    if (runJavaMain(*this) == 0) return 0;
-    if (nativeSplashClose) {
-        nativeSplashClose();
-        nativeSplashClose = nullptr;
-    }
+    if (!assembleVmOptions(vm, settings, arguments, reporter)) return -1;
+    LauncherMainHost host(*this);
+    if (runJavaMain(vm, arguments.wide, host) == 0) return 0;
+    closeNativeSplash(splash);
     return -1;
 }
 
 Launcher::~Launcher() {
-    closeSplash(*this);
+    closeSplash(splash);
     // Waits for the application's non-daemon threads: the process lives as
     // long as the application does.
-    destroyVm(*this);
-    if (singleInstance) closeChannel(*this);
-    startEvent.reset();
-    if (nativeSplashClose) {
-        nativeSplashClose();
-        nativeSplashClose = nullptr;
-    }
+    destroyVm(vm);
+    if (channel.active) closeChannel(channel);
+    closeNativeSplash(splash);
     // Texts, lists and the remaining handles go with the members.
-}
-
-bool getModulePath(const Launcher& launcher, std::string& path) {
-    char buffer[MAX_PATH + 1];
-    DWORD length = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
-    // A full 260-character answer may be cut: treat it as a failure rather
-    // than work with a wrong path.
-    if (length == 0 || length >= MAX_PATH) {
-        DWORD error = length == 0 ? GetLastError() : ERROR_INSUFFICIENT_BUFFER;
-        path.clear();
-        reportErrorFormatted(launcher, loadString(IDS_WINDOWS_EXCEPTION), {loadString(IDS_MODULE_PATH_FAILED), error});
-        return false;
-    }
-    path.assign(buffer, length);
-    return true;
-}
-
-void setWorkingDirectory(const Launcher& launcher) {
-    std::string path;
-    if (!getModulePath(launcher, path)) return;
-    std::size_t slash = findLastChar(systemCodePage(), path, '\\');
-    if (slash == std::string::npos || slash < 1) return;
-    SetCurrentDirectoryA(path.substr(0, slash).c_str());
-    if (tracing()) trace("working directory", path.substr(0, slash));
 }

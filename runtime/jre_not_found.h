@@ -3,10 +3,10 @@
 #include <string>
 
 #include "base/code_page.h"
-#include "runtime/jvm_type.h"
+#include "settings/jvm_type.h"
 #include "runtime/vm_library.h"
 
-struct Launcher;
+struct StartSettings;
 
 // Why a folder the user picked cannot be confirmed, so the dialog can say so.
 enum class RuntimeRefusal {
@@ -26,6 +26,6 @@ RuntimeChoice chooseRuntimeFolder(const CodePage& cp, FileProbe& files, const st
 
 // Shows `message` in the "JRE Not Found" dialog and lets the user pick a
 // runtime folder. True with the folder's VM library in `vmLibraryPath` when
-// the user confirms one; the folder is then stored as "JRE Path". False
+// the user confirms one; the folder is then stored as "JRE Path" (storeConfirmedRuntimeFolder). False
 // when the user cancels or the dialog cannot be shown. Win32 glue.
-bool askUserForRuntime(Launcher& launcher, const std::string& message, std::string& vmLibraryPath);
+bool askUserForRuntime(const StartSettings& settings, const std::string& message, std::string& vmLibraryPath);

@@ -5,12 +5,12 @@
 #include <ole2.h>
 #include <shlobj.h>
 
-#include "launcher/launcher.h"
 #include "base/messages.h"
 #include "base/system_code_page.h"
 #include "resources/resource_ids.h"
 #include "runtime/system_runtime_search.h"
 #include "settings/settings_location.h"
+#include "settings/start_settings.h"
 #include "ui/win32/dialog_frame.h"
 #include "ui/win32/hyperlink.h"
 
@@ -98,8 +98,8 @@ INT_PTR CALLBACK jreNotFoundProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 }  // namespace
 
-bool askUserForRuntime(Launcher& launcher, const std::string& message, std::string& vmLibraryPath) {
-    JreNotFoundDialog dialog{launcher.jvmType, message, {}, {}, {}, {}};
+bool askUserForRuntime(const StartSettings& settings, const std::string& message, std::string& vmLibraryPath) {
+    JreNotFoundDialog dialog{settings.runtime.jvmType, message, {}, {}, {}, {}};
     INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_JRE_NOT_FOUND), GetActiveWindow(),
                                      jreNotFoundProc, reinterpret_cast<LPARAM>(&dialog));
     if (result != IDOK) {
@@ -107,6 +107,6 @@ bool askUserForRuntime(Launcher& launcher, const std::string& message, std::stri
         return false;
     }
     vmLibraryPath = dialog.vmLibraryPath;
-    storeConfirmedRuntimeFolder(launcher, dialog.runtimeFolder);
+    storeConfirmedRuntimeFolder(settings, dialog.runtimeFolder);
     return true;
 }

@@ -2,7 +2,6 @@
 
 #include <set>
 
-#include "launcher/launcher.h"
 #include "base/trace.h"
 #include "runtime/source_summary.h"
 
@@ -66,26 +65,26 @@ std::string foldCase(const CodePage& cp, const std::string& text) {
     return folded;
 }
 
-bool kindSearched(const Launcher& launcher, bool developmentKit) {
-    return isKeySearched(launcher, RuntimeRegistryKey{"", developmentKit, true});
+bool kindSearched(const RuntimeCriteria& criteria, bool developmentKit) {
+    return isKeySearched(criteria, RuntimeRegistryKey{"", developmentKit, true});
 }
 
-bool providerSearched(const Launcher& launcher) { return launcher.javaSoftAllowed || launcher.javaSoftPreferred; }
+bool providerSearched(const RuntimeCriteria& criteria) { return criteria.javaSoftAllowed || criteria.javaSoftPreferred; }
 
 // Whether a source of `kind` is searched at all under the source and
 // provider flags; a FromFolder source is, when either kind is.
-bool sourceSearched(const Launcher& launcher, RuntimeKind kind) {
-    if (kind == RuntimeKind::Jdk) return kindSearched(launcher, true);
-    if (kind == RuntimeKind::Jre) return kindSearched(launcher, false);
-    return kindSearched(launcher, true) || kindSearched(launcher, false);
+bool sourceSearched(const RuntimeCriteria& criteria, RuntimeKind kind) {
+    if (kind == RuntimeKind::Jdk) return kindSearched(criteria, true);
+    if (kind == RuntimeKind::Jre) return kindSearched(criteria, false);
+    return kindSearched(criteria, true) || kindSearched(criteria, false);
 }
 
 // Gathers the candidates of all fallback sources, each runtime folder once.
 class FallbackCollector {
 public:
-    FallbackCollector(const Launcher& launcher, RuntimeSearchSystem& system, FileProbe& files,
+    FallbackCollector(const RuntimeCriteria& criteria, RuntimeSearchSystem& system, FileProbe& files,
                       std::vector<RuntimeCandidate>& candidates)
-        : launcher_(launcher), system_(system), cp_(system.codePage()), files_(files), candidates_(candidates) {}
+        : criteria_(criteria), system_(system), cp_(system.codePage()), files_(files), candidates_(candidates) {}
 
     // Ends with the trace's summary of what the key held.
     void fromKey(const FallbackRegistryKey& key) {
@@ -138,25 +137,25 @@ public:
         JavaVersion version;
         version.parse(cp_, text, 0);
         const std::string head = source + " at " + home + " version " + format(version) + ": ";
-        if (!withinBounds(launcher_, version)) {
-            if (tracing()) trace("runtime", {head, "not chosen: version outside ", versionRange(launcher_)});
+        if (!withinBounds(criteria_, version)) {
+            if (tracing()) trace("runtime", {head, "not chosen: version outside ", versionRange(criteria_)});
             return sourceVerdict::outsideRequirement;
         }
         std::string folder = home;
-        VmLibrary library = selectVmLibrary(files_, home, launcher_.jvmType);
+        VmLibrary library = selectVmLibrary(files_, home, criteria_.jvmType);
         // A Java 8 JDK runs from its "jre\".
         if (!library.found() && kind != RuntimeKind::Jre) {
             folder = home + "jre\\";
-            library = selectVmLibrary(files_, folder, launcher_.jvmType);
+            library = selectVmLibrary(files_, folder, criteria_.jvmType);
         }
         if (!library.found()) {
-            if (tracing()) trace("runtime", {head, noVmLibrary(launcher_.jvmType)});
-            return noVmLibraryVerdict(launcher_.jvmType);
+            if (tracing()) trace("runtime", {head, noVmLibrary(criteria_.jvmType)});
+            return noVmLibraryVerdict(criteria_.jvmType);
         }
         // A 9+ image tells a JDK from a JRE only by its tools.
         bool developmentKit = kind == RuntimeKind::Jdk || (kind == RuntimeKind::FromFolder &&
                                                            (folder != home || files_.exists(home + "bin\\javac.exe")));
-        if (!kindSearched(launcher_, developmentKit)) {
+        if (!kindSearched(criteria_, developmentKit)) {
             if (tracing()) trace("runtime", {head, "not chosen: its kind is not searched (JVM Source)"});
             return sourceVerdict::kindNotSearched;
         }
@@ -166,7 +165,7 @@ public:
         candidate.home = std::move(folder);
         candidate.hasServerVm = library.server;
         candidate.preferred =
-            (developmentKit ? launcher_.jdkSource : launcher_.jreSource) && launcher_.javaSoftPreferred;
+            (developmentKit ? criteria_.jdkSource : criteria_.jreSource) && criteria_.javaSoftPreferred;
         candidates_.push_back(std::move(candidate));
         return sourceVerdict::usable;
     }
@@ -220,7 +219,7 @@ private:
         if (summary_ && tracing()) summary_->add(entry, ("no " + std::string(key.valueNames[0]) + " value").c_str());
     }
 
-    const Launcher& launcher_;
+    const RuntimeCriteria& criteria_;
     RuntimeSearchSystem& system_;
     const CodePage& cp_;
     FileProbe& files_;
@@ -294,21 +293,21 @@ std::vector<std::string> runtimesOnPath(const CodePage& cp, FileProbe& files, co
     return homes;
 }
 
-void collectFallbackRuntimes(const Launcher& launcher, RuntimeSearchSystem& system, FileProbe& files,
+void collectFallbackRuntimes(const RuntimeCriteria& criteria, RuntimeSearchSystem& system, FileProbe& files,
                              std::vector<RuntimeCandidate>& candidates) {
     if (tracing()) trace("runtime", "none of those usable: the keys of newer installers, JAVA_HOME, folders, Path");
-    if (!providerSearched(launcher)) {
+    if (!providerSearched(criteria)) {
         if (tracing()) trace("runtime", "newer installers' runtimes not searched (VM Provider)");
         return;
     }
-    FallbackCollector collector(launcher, system, files, candidates);
+    FallbackCollector collector(criteria, system, files, candidates);
     for (const FallbackRegistryKey& key : fallbackRegistryKeys) {
-        if (sourceSearched(launcher, key.kind))
+        if (sourceSearched(criteria, key.kind))
             collector.fromKey(key);
         else if (tracing())
             traceKeyNotSearched(key.path);
     }
-    if (!sourceSearched(launcher, RuntimeKind::FromFolder)) return;
+    if (!sourceSearched(criteria, RuntimeKind::FromFolder)) return;
     const CodePage& cp = system.codePage();
     std::string javaHome = system.environmentValue("JAVA_HOME");
     if (!javaHome.empty()) collector.consider("JAVA_HOME", javaHome, RuntimeKind::FromFolder, std::string());

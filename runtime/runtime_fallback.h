@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/runtime_search.h"
+#include "runtime/runtime_sources.h"
 
 // Whether a source says that its runtimes are JDKs or JREs, or leaves that
 // to the folder (a JDK has "bin\javac.exe", or a VM only in "jre\").
@@ -72,5 +72,5 @@ std::vector<std::string> runtimesOnPath(const CodePage& cp, FileProbe& files, co
 // provider flags let them be searched (they count as JavaSoft runtimes). A
 // runtime folder found twice counts once, as found first. Probes go through
 // `files`.
-void collectFallbackRuntimes(const Launcher& launcher, RuntimeSearchSystem& system, FileProbe& files,
+void collectFallbackRuntimes(const RuntimeCriteria& criteria, RuntimeSearchSystem& system, FileProbe& files,
                              std::vector<RuntimeCandidate>& candidates);

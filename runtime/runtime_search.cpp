@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "launcher/launcher.h"
 #include "base/trace.h"
 #include "runtime/runtime_fallback.h"
 #include "runtime/source_summary.h"
@@ -18,12 +17,8 @@ const RuntimeRegistryKey runtimeRegistryKeys[4] = {
 
 namespace {
 
-bool providerPreferred(const Launcher& launcher, const RuntimeRegistryKey& key) {
-    return key.javaSoft ? launcher.javaSoftPreferred : launcher.jrockitPreferred;
-}
-
-bool isAllZero(const JavaVersion& v) {
-    return v.parts[0] == 0 && v.parts[1] == 0 && v.parts[2] == 0 && v.parts[3] == 0;
+bool providerPreferred(const RuntimeCriteria& criteria, const RuntimeRegistryKey& key) {
+    return key.javaSoft ? criteria.javaSoftPreferred : criteria.jrockitPreferred;
 }
 
 // Remembers every answer for one search, so that no path is probed twice:
@@ -59,69 +54,27 @@ const char* jvmTypeName(JvmType type) {
 }
 
 // Why a ranked candidate lost against the chosen one.
-std::string rankVerdict(const Launcher& launcher, const RuntimeCandidate& chosen, const RuntimeCandidate& other,
+std::string rankVerdict(const RuntimeCriteria& criteria, const RuntimeCandidate& chosen, const RuntimeCandidate& other,
                         const std::string& matchedPreferred) {
-    if (launcher.favorSource && chosen.preferred && !other.preferred)
+    if (criteria.favorSource && chosen.preferred && !other.preferred)
         return "not chosen: not of the favoured source or provider";
-    if (launcher.jvmType == JvmType::FavorServer && chosen.hasServerVm && !other.hasServerVm)
+    if (criteria.jvmType == JvmType::FavorServer && chosen.hasServerVm && !other.hasServerVm)
         return "not chosen: no server VM (JVM Type favor_server)";
     if (!matchedPreferred.empty())
         return "not chosen: " + format(chosen.version) + " matches preferred version " + matchedPreferred;
     return compare(other.version, chosen.version) < 0 ? "not chosen: lower version" : "not chosen: found later";
 }
 
-void traceRanking(const Launcher& launcher, const std::vector<RuntimeCandidate>& ranked, const RuntimeCandidate& chosen,
+void traceRanking(const RuntimeCriteria& criteria, const std::vector<RuntimeCandidate>& ranked, const RuntimeCandidate& chosen,
                   const std::string& matchedPreferred) {
     for (const RuntimeCandidate& candidate : ranked) {
         std::string verdict =
-            &candidate == &chosen ? std::string("chosen") : rankVerdict(launcher, chosen, candidate, matchedPreferred);
+            &candidate == &chosen ? std::string("chosen") : rankVerdict(criteria, chosen, candidate, matchedPreferred);
         trace("runtime", {"ranked ", format(candidate.version), " at ", candidate.home, ": ", verdict});
     }
 }
 
 }  // namespace
-
-bool withinBounds(const Launcher& launcher, const JavaVersion& version) {
-    // An all-zero maximum is a failed parse and means no upper bound.
-    if (!isAllZero(launcher.maximumVersion) && compare(version, launcher.maximumVersion) > 0) return false;
-    return compare(version, launcher.minimumVersion) >= 0;
-}
-
-std::string versionRange(const Launcher& launcher) {
-    auto bound = [](const JavaVersion& v) { return isUnset(v) ? std::string("any") : format(v); };
-    return bound(launcher.minimumVersion) + " to " + bound(launcher.maximumVersion);
-}
-
-const char* noVmLibrary(JvmType type) {
-    return type == JvmType::Server ? "not chosen: no server VM (JVM Type server)" : "not chosen: no VM library";
-}
-
-const char* noVmLibraryVerdict(JvmType type) {
-    return type == JvmType::Server ? sourceVerdict::noServerVm : sourceVerdict::noVmLibrary;
-}
-
-void traceSourceSummary(const char* keyPath, const SourceSummary& summary) {
-    trace("runtime", {"registry HKLM\\", keyPath, ": ", summary.text()});
-}
-
-void traceKeyNotSearched(const char* keyPath) {
-    trace("runtime", {"registry HKLM\\", keyPath, ": not searched (JVM Source, VM Provider)"});
-}
-
-bool isKeySearched(const Launcher& launcher, const RuntimeRegistryKey& key) {
-    bool kind = launcher.favorSource || (key.developmentKit ? launcher.jdkSource : launcher.jreSource);
-    bool provider = key.javaSoft ? launcher.javaSoftAllowed || launcher.javaSoftPreferred
-                                 : launcher.jrockitAllowed || launcher.jrockitPreferred;
-    return kind && provider;
-}
-
-bool endsWithBackslash(const CodePage& cp, const std::string& text) {
-    return !text.empty() && findLastChar(cp, text, '\\') == text.size() - 1;
-}
-
-std::string asFolder(const CodePage& cp, const std::string& path) {
-    return endsWithBackslash(cp, path) ? path : path + '\\';
-}
 
 std::string findPrivateRuntime(const CodePage& cp, const std::string& modulePath, FileProbe& files) {
     std::size_t slash = findLastChar(cp, modulePath, '\\');
@@ -136,7 +89,7 @@ std::string findPrivateRuntime(const CodePage& cp, const std::string& modulePath
     return std::string();
 }
 
-void collectRegistryCandidates(const Launcher& launcher, const CodePage& cp, RegistryReader& registry, FileProbe& files,
+void collectRegistryCandidates(const RuntimeCriteria& criteria, const CodePage& cp, RegistryReader& registry, FileProbe& files,
                                const RuntimeRegistryKey& key, std::vector<RuntimeCandidate>& candidates) {
     SourceSummary summary;
     std::vector<std::string> names;
@@ -150,18 +103,18 @@ void collectRegistryCandidates(const Launcher& launcher, const CodePage& cp, Reg
     // Under FavorServer the JavaSoft JRE key is tested as Default: a runtime
     // with a client-type VM ranks as one without server VM, although the final
     // selection loads its server VM.
-    JvmType type = launcher.jvmType;
+    JvmType type = criteria.jvmType;
     if (key.javaSoft && !key.developmentKit && type == JvmType::FavorServer) type = JvmType::Default;
-    bool preferred = (key.developmentKit ? launcher.jdkSource : launcher.jreSource) && providerPreferred(launcher, key);
+    bool preferred = (key.developmentKit ? criteria.jdkSource : criteria.jreSource) && providerPreferred(criteria, key);
 
     for (const std::string& name : names) {
         RuntimeCandidate candidate;
         candidate.version.parse(cp, name, 0);
         const std::string source = std::string(key.path) + name;
-        if (!withinBounds(launcher, candidate.version)) {
+        if (!withinBounds(criteria, candidate.version)) {
             if (tracing()) {
                 trace("runtime", {"registered ", source, " version ", format(candidate.version),
-                                  ": not chosen: version outside ", versionRange(launcher)});
+                                  ": not chosen: version outside ", versionRange(criteria)});
                 summary.add(name, sourceVerdict::outsideRequirement);
             }
             continue;
@@ -196,54 +149,54 @@ void collectRegistryCandidates(const Launcher& launcher, const CodePage& cp, Reg
     if (tracing()) traceSourceSummary(key.path, summary);
 }
 
-const RuntimeCandidate* chooseCandidate(const Launcher& launcher, const CodePage& cp,
+const RuntimeCandidate* chooseCandidate(const RuntimeCriteria& criteria, const CodePage& cp,
                                         std::vector<RuntimeCandidate>& candidates) {
     if (candidates.empty()) return nullptr;
-    bool byPreference = launcher.favorSource;
-    bool byServerVm = launcher.jvmType == JvmType::FavorServer;
+    bool byPreference = criteria.favorSource;
+    bool byServerVm = criteria.jvmType == JvmType::FavorServer;
     std::stable_sort(candidates.begin(), candidates.end(), [&](const RuntimeCandidate& a, const RuntimeCandidate& b) {
         if (byPreference && a.preferred != b.preferred) return a.preferred;
         if (byServerVm && a.hasServerVm != b.hasServerVm) return a.hasServerVm;
         return compare(a.version, b.version) > 0;
     });
-    for (const std::string& text : launcher.preferredVersions) {
+    for (const std::string& text : criteria.preferredVersions) {
         JavaVersion wanted;
         wanted.parse(cp, text, 0);
         for (const RuntimeCandidate& candidate : candidates) {
             if (!matchesPreferred(candidate.version, wanted)) continue;
-            if (tracing()) traceRanking(launcher, candidates, candidate, text);
+            if (tracing()) traceRanking(criteria, candidates, candidate, text);
             return &candidate;
         }
     }
-    if (tracing()) traceRanking(launcher, candidates, candidates.front(), std::string());
+    if (tracing()) traceRanking(criteria, candidates, candidates.front(), std::string());
     return &candidates.front();
 }
 
-bool locateVmLibrary(Launcher& launcher, RuntimeSearchSystem& system) {
+bool locateVmLibrary(const RuntimeCriteria& criteria, RuntimeSearchSystem& system, std::string& vmLibraryPath) {
     const CodePage& cp = system.codePage();
     ProbeOnce files(system.files());
 
     if (tracing()) {
         trace("runtime",
-              {"looking for version ", versionRange(launcher), ", JVM Type ", jvmTypeName(launcher.jvmType)});
+              {"looking for version ", versionRange(criteria), ", JVM Type ", jvmTypeName(criteria.jvmType)});
     }
     auto take = [&](const std::string& folder, const char* source) {
-        VmLibrary library = selectVmLibrary(files, folder, launcher.jvmType);
+        VmLibrary library = selectVmLibrary(files, folder, criteria.jvmType);
         if (tracing()) {
             if (library.found())
                 trace("runtime", {source, " ", folder, ": chosen, VM library ", library.path});
             else
-                trace("runtime", {source, " ", folder, ": ", noVmLibrary(launcher.jvmType)});
+                trace("runtime", {source, " ", folder, ": ", noVmLibrary(criteria.jvmType)});
         }
         if (!library.found()) return false;
-        launcher.vmLibraryPath = std::move(library.path);
+        vmLibraryPath = std::move(library.path);
         return true;
     };
 
-    if (!launcher.jrePath.empty() && take(asFolder(cp, launcher.jrePath), "JRE Path")) return true;
+    if (!criteria.jrePath.empty() && take(asFolder(cp, criteria.jrePath), "JRE Path")) return true;
 
     std::string modulePath;
-    if (system.modulePath(launcher, modulePath)) {
+    if (system.modulePath(modulePath)) {
         std::string folder = findPrivateRuntime(cp, modulePath, files);
         if (folder.empty() && tracing()) trace("runtime", "no private runtime (bin\\java.dll) beside the executable");
         if (!folder.empty() && take(folder, "private runtime")) return true;
@@ -251,19 +204,19 @@ bool locateVmLibrary(Launcher& launcher, RuntimeSearchSystem& system) {
 
     std::vector<RuntimeCandidate> candidates;
     for (const RuntimeRegistryKey& key : runtimeRegistryKeys) {
-        if (isKeySearched(launcher, key))
-            collectRegistryCandidates(launcher, cp, system.registry(), files, key, candidates);
+        if (isKeySearched(criteria, key))
+            collectRegistryCandidates(criteria, cp, system.registry(), files, key, candidates);
         else if (tracing())
             traceKeyNotSearched(key.path);
     }
-    if (const RuntimeCandidate* chosen = chooseCandidate(launcher, cp, candidates)) {
+    if (const RuntimeCandidate* chosen = chooseCandidate(criteria, cp, candidates)) {
         if (take(chosen->home, "registered runtime")) return true;
     }
 
     // Only a start that the keys above leave without a runtime looks further.
     candidates.clear();
-    collectFallbackRuntimes(launcher, system, files, candidates);
-    if (const RuntimeCandidate* chosen = chooseCandidate(launcher, cp, candidates)) {
+    collectFallbackRuntimes(criteria, system, files, candidates);
+    if (const RuntimeCandidate* chosen = chooseCandidate(criteria, cp, candidates)) {
         if (take(chosen->home, "fallback runtime")) return true;
     }
 
@@ -272,13 +225,13 @@ bool locateVmLibrary(Launcher& launcher, RuntimeSearchSystem& system) {
     if (tracing()) trace("runtime", "none found: asking the user");
     std::string message = files.otherArchitectureSeen()
                               ? otherArchitectureMessage()
-                              : jreNotFoundMessage(launcher.jvmType, launcher.minimumVersion, launcher.maximumVersion);
-    std::string vmLibraryPath;
-    if (!system.askUser(launcher, message, vmLibraryPath)) {
+                              : jreNotFoundMessage(criteria.jvmType, criteria.minimumVersion, criteria.maximumVersion);
+    std::string chosen;
+    if (!system.askUser(message, chosen)) {
         if (tracing()) trace("runtime", "the user chose none");
         return false;
     }
-    if (tracing()) trace("runtime", {"the user chose ", vmLibraryPath});
-    launcher.vmLibraryPath = std::move(vmLibraryPath);
+    if (tracing()) trace("runtime", {"the user chose ", chosen});
+    vmLibraryPath = std::move(chosen);
     return true;
 }

@@ -9,68 +9,11 @@
 #include "base/code_page.h"
 #include "base/java_version.h"
 #include "runtime/vm_library.h"
-
-struct Launcher;
-
-// Read-only access to keys under HKEY_LOCAL_MACHINE; key paths are relative
-// to it and may end in "\".
-class RegistryReader {
-public:
-    virtual ~RegistryReader() = default;
-    // The subkey names of `keyPath`, enumerated by index from 0 until the
-    // enumeration answers anything but success, in enumeration order. False
-    // (and no names) when the key cannot be opened.
-    virtual bool subkeyNames(const std::string& keyPath, std::vector<std::string>& names) = 0;
-    // The string value `valueName` of `keyPath`. False when the key cannot
-    // be opened, the size query fails or answers 0, or the data cannot be
-    // read.
-    virtual bool readString(const std::string& keyPath, const std::string& valueName, std::string& value) = 0;
-};
-
-// One registered runtime that passed the version and VM library filters.
-struct RuntimeCandidate {
-    JavaVersion version;       // the subkey name parsed with fill 0
-    std::string home;          // runtime folder ending in "\" (a JDK's "jre\")
-    bool hasServerVm = false;  // the selection for this folder found the server VM
-    bool preferred = false;    // of the favoured kind and of a preferred provider
-};
-
-struct RuntimeRegistryKey {
-    const char* path;     // under HKEY_LOCAL_MACHINE, ending in "\"
-    bool developmentKit;  // a JDK key: the runtime lies in the "jre\" subfolder
-    bool javaSoft;        // the JavaSoft provider; otherwise JRockit
-};
+#include "runtime/runtime_sources.h"
 
 // The JavaSoft JDK and JRE keys, then the JRockit JRE and JDK keys: the
 // order in which the registry is searched.
 extern const RuntimeRegistryKey runtimeRegistryKeys[4];
-
-// Whether `version` lies within the minimum and maximum version (an unset
-// maximum is no upper bound).
-bool withinBounds(const Launcher& launcher, const JavaVersion& version);
-
-// Texts of the start trace shared by the searches: the version bounds
-// ("1.5 to any") and the verdict on a folder without an acceptable VM
-// library.
-std::string versionRange(const Launcher& launcher);
-const char* noVmLibrary(JvmType type);
-// The same verdict as a source summary gives it (source_summary.h).
-const char* noVmLibraryVerdict(JvmType type);
-
-class SourceSummary;
-// The trace lines of a registry source: "registry HKLM\<keyPath>: " and
-// what the source held, or that the flags leave it out.
-void traceSourceSummary(const char* keyPath, const SourceSummary& summary);
-void traceKeyNotSearched(const char* keyPath);
-
-// Whether `key` is searched under the source and provider flags.
-bool isKeySearched(const Launcher& launcher, const RuntimeRegistryKey& key);
-
-// Whether the last character of `text` is "\" (the second byte of a
-// double-byte character never is).
-bool endsWithBackslash(const CodePage& cp, const std::string& text);
-// `path` followed by "\" unless it already ends with one.
-std::string asFolder(const CodePage& cp, const std::string& path);
 
 // The runtime folder beside the executable at `modulePath`: the first of
 // its folder, its "jre\" and its "runtime\" subfolder that holds
@@ -80,7 +23,7 @@ std::string findPrivateRuntime(const CodePage& cp, const std::string& modulePath
 // Appends the runtimes registered under `key` that meet the version bounds
 // and hold an acceptable VM library, in enumeration order. Keys and values
 // that cannot be read are skipped; the trace ends with what the key held.
-void collectRegistryCandidates(const Launcher& launcher, const CodePage& cp, RegistryReader& registry, FileProbe& files,
+void collectRegistryCandidates(const RuntimeCriteria& criteria, const CodePage& cp, RegistryReader& registry, FileProbe& files,
                                const RuntimeRegistryKey& key, std::vector<RuntimeCandidate>& candidates);
 
 // Ranks `candidates` in place (a stable order: preferred first when the
@@ -88,35 +31,11 @@ void collectRegistryCandidates(const Launcher& launcher, const CodePage& cp, Reg
 // higher versions first) and answers the first one that matches an entry
 // of the preferred-versions list, tried in the list's order; else the first
 // one. Null when there are none. The pointer is into `candidates`.
-const RuntimeCandidate* chooseCandidate(const Launcher& launcher, const CodePage& cp,
+const RuntimeCandidate* chooseCandidate(const RuntimeCriteria& criteria, const CodePage& cp,
                                         std::vector<RuntimeCandidate>& candidates);
-
-// What the search asks the system between its steps.
-class RuntimeSearchSystem {
-public:
-    virtual ~RuntimeSearchSystem() = default;
-    virtual const CodePage& codePage() = 0;
-    virtual FileProbe& files() = 0;
-    virtual RegistryReader& registry() = 0;
-    // The executable's full path; false (already reported) when it cannot
-    // be had.
-    virtual bool modulePath(const Launcher& launcher, std::string& path) = 0;
-    // The value of the environment variable `name`; empty when it is not set.
-    virtual std::string environmentValue(const char* name) = 0;
-    // Up to `limit` bytes from the start of the file at `path`; false when
-    // it cannot be opened or read.
-    virtual bool readFileStart(const std::string& path, std::size_t limit, std::string& text) = 0;
-    // The names of the folders directly in `folder` (which ends in "\"),
-    // without "." and "..", in the order listed; false when it cannot be
-    // listed.
-    virtual bool subfolderNames(const std::string& folder, std::vector<std::string>& names) = 0;
-    // The last resort: the user is told `message` and may pick a runtime.
-    // True with its VM library when the user confirms one.
-    virtual bool askUser(Launcher& launcher, const std::string& message, std::string& vmLibraryPath) = 0;
-};
 
 // Runs the four sources in order and stores the VM library found in
 // `vmLibraryPath`; when the registered runtimes give none, the fallback
 // sources (runtime_fallback.h) are ranked the same way before the user is
 // asked. False only when the user confirmed no runtime.
-bool locateVmLibrary(Launcher& launcher, RuntimeSearchSystem& system);
+bool locateVmLibrary(const RuntimeCriteria& criteria, RuntimeSearchSystem& system, std::string& vmLibraryPath);

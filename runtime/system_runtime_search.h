@@ -13,6 +13,7 @@ bool readSystemFileStart(const std::string& path, std::size_t limit, std::string
 // `folder` followed by "*"; false when it cannot be listed.
 bool listSystemSubfolders(const std::string& folder, std::vector<std::string>& names);
 
-// locateVmLibrary with the system's code page, file system, registry and
-// module path, and the "JRE Not Found" dialog as the last resort.
-bool locateVmLibrary(Launcher& launcher);
+// locateVmLibrary for the settings' runtime criteria with the system's code
+// page, file system, registry and the settings' module path, and the "JRE
+// Not Found" dialog as the last resort (which stores the user's choice).
+bool locateVmLibrary(const StartSettings& settings, std::string& vmLibraryPath);

@@ -4,7 +4,6 @@
 
 #include "base/environment_variable.h"
 #include "base/file_search.h"
-#include "launcher/launcher.h"
 #include "base/system_code_page.h"
 #include "base/win32/glue_handles.h"
 #include "runtime/jre_not_found.h"
@@ -109,10 +108,14 @@ public:
 
 class SystemRuntimeSearch : public RuntimeSearchSystem {
 public:
+    explicit SystemRuntimeSearch(const StartSettings& settings) : settings_(settings) {}
     const CodePage& codePage() override { return systemCodePage(); }
     FileProbe& files() override { return systemFileProbe(); }
     RegistryReader& registry() override { return systemRegistry(); }
-    bool modulePath(const Launcher& launcher, std::string& path) override { return getModulePath(launcher, path); }
+    bool modulePath(std::string& path) override {
+        path = settings_.modulePath;
+        return !path.empty();
+    }
     std::string environmentValue(const char* name) override { return environmentVariable(name); }
     bool readFileStart(const std::string& path, std::size_t limit, std::string& text) override {
         return readSystemFileStart(path, limit, text);
@@ -120,9 +123,12 @@ public:
     bool subfolderNames(const std::string& folder, std::vector<std::string>& names) override {
         return listSystemSubfolders(folder, names);
     }
-    bool askUser(Launcher& launcher, const std::string& message, std::string& vmLibraryPath) override {
-        return askUserForRuntime(launcher, message, vmLibraryPath);
+    bool askUser(const std::string& message, std::string& vmLibraryPath) override {
+        return askUserForRuntime(settings_, message, vmLibraryPath);
     }
+
+private:
+    const StartSettings& settings_;
 };
 
 }  // namespace
@@ -163,7 +169,7 @@ RegistryReader& systemRegistry() {
     return registry;
 }
 
-bool locateVmLibrary(Launcher& launcher) {
-    SystemRuntimeSearch system;
-    return locateVmLibrary(launcher, system);
+bool locateVmLibrary(const StartSettings& settings, std::string& vmLibraryPath) {
+    SystemRuntimeSearch system(settings);
+    return locateVmLibrary(settings.runtime, system, vmLibraryPath);
 }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/java_version.h"
-#include "runtime/jvm_type.h"
+#include "settings/jvm_type.h"
 
 // "latest version", "maximum version 1.6", "minimum version 1.5",
 // "version 1.6.0.10 is required" or "version between 1.5 and 1.6",

@@ -2,7 +2,7 @@
 // Which VM library of a Java runtime folder is taken for a JVM type.
 #include <string>
 
-#include "runtime/jvm_type.h"
+#include "settings/jvm_type.h"
 
 // Asks whether a file exists. Exists means a file-system search for exactly
 // that path finds an entry.

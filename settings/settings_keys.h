@@ -1,8 +1,8 @@
 #pragma once
 // Every section and key of the settings file that the launcher reads, with
-// how it is read, what it accepts and what it does. The one list of them:
-// the settings checker and the settings reference are made from it, and a
-// test holds it against the launcher's own reads.
+// how and when it is read, what it accepts and what it does. The one list of
+// them: the launcher reads keys only through it (settings/start_settings.h),
+// and the settings checker and the settings reference are made from it.
 #include <cstddef>
 #include <string>
 
@@ -45,6 +45,37 @@ inline constexpr char kSplashScreenShadow[] = "Splash Screen Shadow";
 inline constexpr char kPrefferNativeSplash[] = "Preffer Native Splash Screen";
 inline constexpr char kPreferNativeSplash[] = "Prefer Native Splash Screen";
 
+// Every key of the table, in the table's order: the launcher reads a key
+// only by its id, so every read goes by the table's row.
+enum class SettingId : unsigned char {
+    ProductCode,
+    UpgradeCode,
+    ProductName,
+    MinimumVersion,
+    MaximumVersion,
+    PreferredVersions,
+    JrePath,
+    JvmType,
+    JvmSource,
+    VmProvider,
+    MainClass,
+    SystemPath,
+    LibraryPath,
+    VmParameters,
+    ClassPath,
+    ApplicationType,
+    SingleInstance,
+    FailureCheck,
+    OverrideWorkingDir,
+    OutputFile,
+    ErrorFile,
+    Cmd,
+    SplashScreen,
+    SplashScreenShadow,
+    PrefferNativeSplash,
+    PreferNativeSplash,
+};
+
 // How a key reaches the launcher.
 enum class SettingRead {
     Layered,           // embedded block, then the settings file, then its "+" section
@@ -75,7 +106,19 @@ enum class SettingCase {
     AnyCase,  // letter case is ignored
 };
 
+// When in the start a key is read. Every key is read once, in the one pass
+// of the settings (after the command line and the single-instance channel),
+// unless its row says otherwise. Nothing is read back later: the "JRE Not
+// Found" dialog writes the user's choice as "JRE Path" for the next start.
+enum class SettingPass {
+    Start,          // the settings pass
+    BeforeChannel,  // before the single-instance channel, from the settings file alone: a later start reads no more
+    WithSplash,     // in the settings pass, unless "-nosplash" or "/nosplash" is given
+    WithPicture,    // in the settings pass, only when "Splash Screen" names a picture
+};
+
 struct SettingKey {
+    SettingId id;  // its index in the table
     const char* section;
     const char* key;
     SettingRead read;
@@ -86,7 +129,13 @@ struct SettingKey {
     const char* allowed[5];
     const char* whenEmpty;  // what an absent or empty value means
     const char* meaning;    // one line
+    SettingPass pass;
 };
+
+// The row of `id`.
+const SettingKey& settingKey(SettingId id);
+// The index of `value` among the key's keywords (by its case rule), or -1.
+int keywordIndex(const SettingKey& key, const std::string& value);
 
 // The sections, in the order a packager reads them.
 extern const char* const settingSections[5];

@@ -1,11 +1,10 @@
 #pragma once
-// Where the settings file and the per-user settings file lie. Nothing is
-// kept: every reader forms the paths anew.
+// Where the settings file and the per-user settings file lie.
 #include <string>
 
 #include "base/code_page.h"
 
-struct Launcher;
+struct StartSettings;
 
 // The module path up to and including its last "." followed by "ini";
 // false (and `path` empty) when the module path has no "." at all.
@@ -26,16 +25,12 @@ std::string productFolderName(const std::string& productName);
 // Whether the chosen runtime folder belongs to the per-user settings file.
 bool usesUserSettingsFile(bool ntPlatform, bool isService);
 
-// The settings file beside the executable. Fails when the module path
-// cannot be obtained (reported) or has no "." (silent).
-bool settingsFilePath(const Launcher& launcher, std::string& path);
-// The per-user settings file for the launcher's product name and code,
-// optionally creating its two folders (failures ignored); empty when the
-// module path cannot be obtained (reported).
-std::string userSettingsFilePath(const Launcher& launcher, bool createFolders);
+// The per-user settings file for the settings' product name and code,
+// optionally creating its two folders (failures ignored).
+std::string userSettingsFilePath(const StartSettings& settings, bool createFolders);
 // True on the Windows NT family.
 bool isNtPlatform();
 // Remembers the runtime folder the user confirmed as "JRE Path": in the
 // per-user settings file on the NT family for a non-service application,
 // else in the settings file. Write failures are ignored.
-void storeConfirmedRuntimeFolder(const Launcher& launcher, const std::string& folder);
+void storeConfirmedRuntimeFolder(const StartSettings& settings, const std::string& folder);

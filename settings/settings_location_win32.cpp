@@ -2,27 +2,15 @@
 
 #include <windows.h>
 
-#include "base/environment_variable.h"
-#include "launcher/launcher.h"
+#include "settings/start_settings.h"
 #include "base/trace.h"
 #include "base/system_code_page.h"
 #include "settings/profile_reader.h"
 #include "settings/settings_keys.h"
 
-bool settingsFilePath(const Launcher& launcher, std::string& path) {
-    std::string modulePath;
-    if (!getModulePath(launcher, modulePath)) {
-        path.clear();
-        return false;
-    }
-    return settingsFilePathFrom(systemCodePage(), modulePath, path);
-}
-
-std::string userSettingsFilePath(const Launcher& launcher, bool createFolders) {
-    std::string modulePath;
-    if (!getModulePath(launcher, modulePath)) return std::string();
-    UserSettingsLocation location = userSettingsLocation(systemCodePage(), modulePath, environmentVariable("APPDATA"),
-                                                         launcher.productName, launcher.productCode);
+std::string userSettingsFilePath(const StartSettings& settings, bool createFolders) {
+    UserSettingsLocation location = userSettingsLocation(systemCodePage(), settings.modulePath, settings.appData,
+                                                         settings.productName, settings.productCode);
     if (createFolders) {
         // An existing folder is the normal case from the second store on.
         CreateDirectoryA(location.productFolder.c_str(), nullptr);
@@ -42,13 +30,9 @@ bool isNtPlatform() {
     return GetVersionExA(&basic) && basic.dwPlatformId == VER_PLATFORM_WIN32_NT;
 }
 
-void storeConfirmedRuntimeFolder(const Launcher& launcher, const std::string& folder) {
-    std::string file;
-    if (!settingsFilePath(launcher, file)) return;
-    if (usesUserSettingsFile(isNtPlatform(), launcher.isService)) {
-        file = userSettingsFilePath(launcher, true);
-        if (file.empty()) return;
-    }
+void storeConfirmedRuntimeFolder(const StartSettings& settings, const std::string& folder) {
+    std::string file = settings.settingsPath;
+    if (usesUserSettingsFile(isNtPlatform(), settings.isService)) file = userSettingsFilePath(settings, true);
     WritePrivateProfileStringA(kJavaRuntimeEnvironment, kJrePath, folder.c_str(), file.c_str());
     settingsFileWritten();
     if (tracing()) trace("settings", {"stored JRE Path ", folder, " in ", file});

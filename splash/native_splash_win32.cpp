@@ -3,10 +3,10 @@
 #include <windows.h>
 
 #include "base/file_search.h"
-#include "launcher/launcher.h"
 #include "base/system_code_page.h"
 #include "base/win32/runtime_library.h"
 #include "base/win32/system_library.h"
+#include "splash/splash.h"
 #include "splash/splash_settings.h"
 #include "vmhost/vm_options.h"
 
@@ -24,7 +24,7 @@ std::string findNativeSplashLibrary(const std::string& vmLibraryPath) {
     return path;
 }
 
-bool startNativeSplash(Launcher& launcher, const std::string& libraryPath, const std::string& imagePath) {
+bool startNativeSplash(SplashScreen& splash, const std::string& libraryPath, const std::string& imagePath) {
     // Like the VM library it belongs with: its dependencies from the
     // runtime, which the VM library then finds loaded.
     DWORD error = 0;
@@ -34,10 +34,10 @@ bool startNativeSplash(Launcher& launcher, const std::string& libraryPath, const
     auto loadFile = procAddress<SplashLoadFileFunction>(library, "SplashLoadFile");
     auto setFileJarName = procAddress<SplashSetFileJarNameFunction>(library, "SplashSetFileJarName");
     auto close = procAddress<NativeSplashCloseFunction>(library, "SplashClose");
-    if (launcher.nativeSplashClose) launcher.nativeSplashClose();
+    if (splash.nativeClose) splash.nativeClose();
     // Kept even when the start fails below: the library stays loaded and
     // may show something that only its close entry takes down.
-    launcher.nativeSplashClose = close;
+    splash.nativeClose = close;
     if (!init || !loadFile || !setFileJarName) return false;
     init();
     // Not examined: an image the library cannot show still makes no own window.

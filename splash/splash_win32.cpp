@@ -2,15 +2,9 @@
 
 #include <windows.h>
 
-#include "base/exe_folder.h"
-#include "launcher/launcher.h"
 #include "base/trace.h"
-#include "settings/profile_reader.h"
-#include "settings/settings_keys.h"
-#include "settings/settings_location.h"
-#include "settings/settings_store.h"
+#include "settings/start_settings.h"
 #include "splash/native_splash.h"
-#include "splash/splash_settings.h"
 #include "splash/win32/splash_api.h"
 #include "splash/win32/splash_window.h"
 
@@ -58,85 +52,70 @@ bool giveUpUnlessUp(SplashWindow& splash) {
 
 }  // namespace
 
-bool startSplash(Launcher& launcher) {
-    std::string settingsPath;
-    if (!settingsFilePath(launcher, settingsPath)) return false;
-    // Straight from the file: the embedded block cannot supply these.
-    launcher.splashImage = systemProfileReader().read(settingsPath, kDisplay, kSplashScreen);
-    if (tracing()) traceSetting(kDisplay, kSplashScreen, launcher.splashImage, "file");
-    launcher.splashImage = resolveFromFolder(launcher.splashImage, launcher.exeFolder);
+void startSplash(SplashScreen& screen, const SplashSettings& settings, const std::string& vmLibraryPath) {
     // A start without a picture reads nothing more.
-    if (launcher.splashImage.empty()) return true;
-    launcher.splashShadow = systemProfileReader().read(settingsPath, kDisplay, kSplashScreenShadow);
-    // The key has always been spelled "Preffer"; the correct spelling is
-    // asked only when that one gives nothing.
-    const char* preferKey = kPrefferNativeSplash;
-    std::string preferNative = systemProfileReader().read(settingsPath, kDisplay, kPrefferNativeSplash);
-    if (preferNative.empty()) {
-        preferKey = kPreferNativeSplash;
-        preferNative = systemProfileReader().read(settingsPath, kDisplay, kPreferNativeSplash);
-    }
-    std::string library = findNativeSplashLibrary(launcher.vmLibraryPath);
-    if (tracing()) {
-        traceSetting(kDisplay, kSplashScreenShadow, launcher.splashShadow, "file");
-        traceSetting(kDisplay, preferKey, preferNative, "file");
-    }
-    if (prefersNativeSplash(preferNative) && !library.empty() &&
-        startNativeSplash(launcher, library, launcher.splashImage)) {
+    if (settings.image.empty()) return;
+    std::string library = findNativeSplashLibrary(vmLibraryPath);
+    if (settings.preferNative && !library.empty() && startNativeSplash(screen, library, settings.image)) {
         if (tracing()) trace("splash", {"the runtime's native splash screen, ", library});
-        return true;
+        return;
     }
     if (tracing()) {
-        trace("splash", {"own window", prefersNativeSplash(preferNative)
+        trace("splash", {"own window", settings.preferNative
                                            ? (library.empty() ? " (the runtime has no splashscreen.dll)"
                                                               : " (the native splash screen did not start)")
                                            : ""});
     }
-    launcher.splashWindow.reset(new SplashWindow);
-    SplashWindow& splash = *launcher.splashWindow;
+    screen.window.reset(new SplashWindow);
+    SplashWindow& splash = *screen.window;
     splash.shown.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
-    splash.imagePath = launcher.splashImage;
-    splash.shadow = splashShadowWanted(launcher.splashShadow);
-    splash.handleSlot = &launcher.splashWindowHandle;
+    splash.imagePath = settings.image;
+    splash.shadow = settings.shadow;
+    splash.handleSlot = &screen.windowHandle;
     InterlockedIncrement(&splash.references);  // the thread's
     DWORD id = 0;
-    launcher.splashThread.reset(CreateThread(nullptr, 0, splashThreadMain, &splash, 0, &id));
-    if (!launcher.splashThread) {
+    screen.thread.reset(CreateThread(nullptr, 0, splashThreadMain, &splash, 0, &id));
+    if (!screen.thread) {
         InterlockedDecrement(&splash.references);
         splash.state = SplashWindow::GivenUp;
-        return true;
+        return;
     }
-    launcher.splashThreadId = id;
+    screen.threadId = id;
     // The picture is up before the VM library loads, and error reports of
     // the start find their owner: wait (bounded) until the window shows or
     // the thread gives up.
-    HANDLE waits[] = {launcher.splashThread.get(), splash.shown.get()};
+    HANDLE waits[] = {screen.thread.get(), splash.shown.get()};
     WaitForMultipleObjects(splash.shown ? 2 : 1, waits, FALSE, 2000);
-    return true;
 }
 
-void closeSplash(Launcher& launcher) {
-    if (!launcher.splashWindow) return;
+void closeSplash(SplashScreen& screen) {
+    if (!screen.window) return;
     // A window still being prepared is given up and its thread left to end
     // by itself: the process does not wait for a slow picture.
-    if (launcher.splashThread && !giveUpUnlessUp(*launcher.splashWindow)) {
+    if (screen.thread && !giveUpUnlessUp(*screen.window)) {
         // A quit posted before the thread has its message queue is lost:
         // post again until the thread has ended. A thread without the
         // window functions ends by itself.
         const SplashApi* api = splashApi();
         do {
-            if (api) api->PostThreadMessageA(launcher.splashThreadId, WM_QUIT, 0, 0);
-        } while (WaitForSingleObject(launcher.splashThread.get(), 20) == WAIT_TIMEOUT);
+            if (api) api->PostThreadMessageA(screen.threadId, WM_QUIT, 0, 0);
+        } while (WaitForSingleObject(screen.thread.get(), 20) == WAIT_TIMEOUT);
     }
-    launcher.splashThread.reset();
-    launcher.splashThreadId = 0;
-    launcher.splashWindow.reset();
+    screen.thread.reset();
+    screen.threadId = 0;
+    screen.window.reset();
 }
 
-void settleSplashBeforeBox(const Launcher& launcher) {
-    SplashWindow* splash = launcher.splashWindow.get();
-    if (!splash || !launcher.splashThread || giveUpUnlessUp(*splash)) return;
+void closeNativeSplash(SplashScreen& screen) {
+    if (!screen.nativeClose) return;
+    screen.nativeClose();
+    screen.nativeClose = nullptr;
+}
+
+void settleSplashBeforeBox(const SplashScreen& screen) {
+    SplashWindow* splash = screen.window.get();
+    if (!splash || !screen.thread || giveUpUnlessUp(*splash)) return;
     // Coming up: the handle is published just before `shown`.
-    HANDLE waits[] = {splash->shown.get(), launcher.splashThread.get()};
+    HANDLE waits[] = {splash->shown.get(), screen.thread.get()};
     WaitForMultipleObjects(2, waits, FALSE, INFINITE);
 }

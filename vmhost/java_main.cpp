@@ -1,33 +1,35 @@
 #include "vmhost/java_main.h"
 
-#include "launcher/launcher.h"
+#include "base/code_page.h"
 #include "base/messages.h"
 #include "base/trace.h"
 #include "resources/resource_ids.h"
 #include "vmhost/application_jar.h"
 #include "vmhost/java_vm.h"
+#include "vmhost/vm_host.h"
 
 namespace {
 
 // Steps up to and including the call of main. False when main was not called.
-bool findAndCallMain(Launcher& launcher, JavaMainHost& host) {
-    JNIEnv* env = launcher.mainEnv;
-    const bool fromManifest = !launcher.mainClassJar.empty();
+bool findAndCallMain(VmHost& vm, const std::vector<std::u16string>& arguments, JavaMainHost& host) {
+    const Reporter& reporter = host.reporter();
+    JNIEnv* env = vm.mainEnv;
+    const bool fromManifest = !vm.mainClassJar.empty();
     if (fromManifest) {
         std::string named;
-        bool found = jarMainClass(env, host.decoder(), launcher.mainClassJar, named);
-        if (tracing()) trace("main class", {found ? named : "none", " (Main-Class of ", launcher.mainClassJar, ")"});
+        bool found = jarMainClass(env, host.decoder(), vm.mainClassJar, named);
+        if (tracing()) trace("main class", {found ? named : "none", " (Main-Class of ", vm.mainClassJar, ")"});
         if (!found) {
-            reportError(launcher, loadString(IDS_NO_MAIN_CLASS));
+            reportError(reporter, loadString(IDS_NO_MAIN_CLASS));
             return false;
         }
-        launcher.mainClass = replaceChar(CodePage::singleByte(), named, '.', '/');
+        vm.mainClass = replaceChar(CodePage::singleByte(), named, '.', '/');
     }
     // The manifest's name is UTF-8, which the VM reads as it is.
-    jstring name = fromManifest ? env->NewStringUTF(launcher.mainClass.c_str())
-                                : javaStringFromText(env, host.decoder(), launcher.mainClass);
+    jstring name = fromManifest ? env->NewStringUTF(vm.mainClass.c_str())
+                                : javaStringFromText(env, host.decoder(), vm.mainClass);
     if (!name) {
-        reportErrorFormatted(launcher, loadString(IDS_MAIN_CLASS_LOAD_FAILED), {launcher.mainClass});
+        reportErrorFormatted(reporter, loadString(IDS_MAIN_CLASS_LOAD_FAILED), {vm.mainClass});
         return false;
     }
     const char* chars = env->GetStringUTFChars(name, nullptr);
@@ -43,7 +45,7 @@ bool findAndCallMain(Launcher& launcher, JavaMainHost& host) {
         std::string quoted = chars;
         env->ReleaseStringUTFChars(name, chars);
         env->DeleteLocalRef(name);
-        reportErrorFormatted(launcher, loadString(IDS_MAIN_CLASS_NOT_FOUND), {quoted});
+        reportErrorFormatted(reporter, loadString(IDS_MAIN_CLASS_NOT_FOUND), {quoted});
         return false;
     }
     env->ReleaseStringUTFChars(name, chars);
@@ -56,21 +58,21 @@ bool findAndCallMain(Launcher& launcher, JavaMainHost& host) {
         if (env->ExceptionCheck())
             env->ExceptionDescribe();
         else
-            reportError(launcher, loadString(IDS_NO_MAIN_METHOD));
+            reportError(reporter, loadString(IDS_NO_MAIN_METHOD));
         env->DeleteLocalRef(mainClass);
         return false;
     }
-    jobjectArray args = javaStringArray(env, launcher.wideArguments);
+    jobjectArray args = javaStringArray(env, arguments);
     if (!args) {
         if (env->ExceptionCheck()) env->ExceptionDescribe();
         env->DeleteLocalRef(mainClass);
         return false;
     }
-    if (launcher.startEvent) host.openStartGate(launcher);
-    if (tracing()) trace("JNI", {"calling main with ", traceNumber(launcher.wideArguments.size()), " arguments"});
+    host.openStartGate(vm);
+    if (tracing()) trace("JNI", {"calling main with ", traceNumber(arguments.size()), " arguments"});
     env->CallStaticVoidMethod(mainClass, main, args);
     if (tracing()) trace("JNI", env->ExceptionCheck() ? "main threw" : "main returned");
-    if (env->ExceptionCheck()) handleUncaughtException(launcher, host);
+    if (env->ExceptionCheck()) handleUncaughtException(vm, host);
     env->DeleteLocalRef(args);
     env->DeleteLocalRef(mainClass);
     return true;
@@ -78,29 +80,29 @@ bool findAndCallMain(Launcher& launcher, JavaMainHost& host) {
 
 }  // namespace
 
-void handleUncaughtException(Launcher& launcher, JavaMainHost& host) {
-    JNIEnv* env = launcher.mainEnv;
+void handleUncaughtException(VmHost& vm, JavaMainHost& host) {
+    JNIEnv* env = vm.mainEnv;
     jthrowable exception = env->ExceptionOccurred();
     if (!exception) return;
     env->ExceptionDescribe();
-    host.uncaughtException(launcher, exception);
+    host.uncaughtException(vm, exception);
     env->DeleteLocalRef(exception);
 }
 
-bool invokeMain(Launcher& launcher, JavaMainHost& host) {
-    bool called = findAndCallMain(launcher, host);
+bool invokeMain(VmHost& vm, const std::vector<std::u16string>& arguments, JavaMainHost& host) {
+    bool called = findAndCallMain(vm, arguments, host);
     // Detach on the failure paths as well: a thread that ends attached
     // still counts as a live non-daemon thread of the VM, and the VM's
     // destruction in the teardown would wait for it forever.
-    jint detach = launcher.javaVm->DetachCurrentThread();
+    jint detach = vm.javaVm->DetachCurrentThread();
     if (tracing()) trace("JNI", {"DetachCurrentThread: ", traceNumber(detach)});
     bool detached = detach == JNI_OK;
     return called && detached;
 }
 
-std::uint32_t javaMainThread(Launcher& launcher, JavaMainHost& host) {
+std::uint32_t javaMainThread(VmHost& vm, const std::vector<std::u16string>& arguments, JavaMainHost& host) {
     host.phaseBegins(StartPhase::VmCreation);
-    if (!createVm(launcher, host.decoder())) return 1;
+    if (!createVm(vm, host.decoder(), host.reporter())) return 1;
     host.phaseBegins(StartPhase::Main);
-    return invokeMain(launcher, host) ? 0 : 1;
+    return invokeMain(vm, arguments, host) ? 0 : 1;
 }

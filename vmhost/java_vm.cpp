@@ -2,11 +2,11 @@
 
 #include <cstddef>
 
-#include "launcher/launcher.h"
 #include "base/messages.h"
 #include "base/trace.h"
 #include "resources/resource_ids.h"
 #include "vmhost/redirection.h"
+#include "vmhost/vm_host.h"
 
 namespace {
 
@@ -63,11 +63,11 @@ unsigned createVmFailureReason(std::int32_t code) {
     }
 }
 
-bool createVm(Launcher& launcher, const TextDecoder& decoder) {
-    std::vector<JavaVMOption> options(launcher.vmOptions.size());
+bool createVm(VmHost& vm, const TextDecoder& decoder, const Reporter& reporter) {
+    std::vector<JavaVMOption> options(vm.vmOptions.size());
     for (std::size_t i = 0; i < options.size(); ++i) {
         // The VM only reads the option texts.
-        options[i].optionString = const_cast<char*>(launcher.vmOptions[i].c_str());
+        options[i].optionString = const_cast<char*>(vm.vmOptions[i].c_str());
         options[i].extraInfo = nullptr;
     }
     JavaVMInitArgs args{};
@@ -76,27 +76,27 @@ bool createVm(Launcher& launcher, const TextDecoder& decoder) {
     args.options = options.empty() ? nullptr : options.data();
     args.ignoreUnrecognized = JNI_FALSE;
 
-    jint result = launcher.createJavaVm(&launcher.javaVm, reinterpret_cast<void**>(&launcher.mainEnv), &args);
+    jint result = vm.createJavaVm(&vm.javaVm, reinterpret_cast<void**>(&vm.mainEnv), &args);
     if (tracing()) trace("JNI", {"JNI_CreateJavaVM: ", traceNumber(result)});
     if (result != JNI_OK) {
         // A failed creation may leave anything in them; the teardown must not
         // take it for a VM.
-        launcher.javaVm = nullptr;
-        launcher.mainEnv = nullptr;
+        vm.javaVm = nullptr;
+        vm.mainEnv = nullptr;
         unsigned reason = createVmFailureReason(result);
-        reportErrorFormatted(launcher, loadString(IDS_JNI_EXCEPTION_REASON),
+        reportErrorFormatted(reporter, loadString(IDS_JNI_EXCEPTION_REASON),
                              {loadString(IDS_CREATE_VM_FAILED), reason ? loadString(reason) : std::string()});
         return false;
     }
-    redirectStandardStreams(launcher, decoder);
+    redirectStandardStreams(vm, decoder);
     return true;
 }
 
-std::uint32_t defaultJavaStackSize(Launcher& launcher) {
+std::uint32_t defaultJavaStackSize(VmHost& vm) {
     Jdk11InitArgs record{};
     record.version = kJdk11Version;
     // Only the field matters: a VM that does not know 1.1 leaves it at 0.
-    jint result = launcher.getDefaultJavaVmInitArgs(&record);
+    jint result = vm.getDefaultJavaVmInitArgs(&record);
     if (tracing()) {
         trace("JNI", {"JNI_GetDefaultJavaVMInitArgs: ", traceNumber(result), ", Java stack size ",
                       traceNumber(record.javaStackSize)});
@@ -104,11 +104,11 @@ std::uint32_t defaultJavaStackSize(Launcher& launcher) {
     return record.javaStackSize > 0 ? static_cast<std::uint32_t>(record.javaStackSize) : 0;
 }
 
-void destroyVm(Launcher& launcher) {
-    if (!launcher.javaVm) return;
+void destroyVm(VmHost& vm) {
+    if (!vm.javaVm) return;
     if (tracing()) trace("JNI", "DestroyJavaVM: waiting for the application's threads");
-    jint result = launcher.javaVm->DestroyJavaVM();
+    jint result = vm.javaVm->DestroyJavaVM();
     if (tracing()) trace("JNI", {"DestroyJavaVM: ", traceNumber(result)});
-    launcher.javaVm = nullptr;
-    launcher.mainEnv = nullptr;
+    vm.javaVm = nullptr;
+    vm.mainEnv = nullptr;
 }

@@ -1,6 +1,6 @@
 #include "vmhost/redirection.h"
 
-#include "launcher/launcher.h"
+#include "vmhost/vm_host.h"
 
 namespace {
 
@@ -68,30 +68,30 @@ jobject autoFlushPrintStream(JNIEnv* env, jobject stream) {
     return printStream;
 }
 
-bool redirectStandardOutput(Launcher& launcher, const TextDecoder& decoder) {
-    return redirectStream(launcher.mainEnv, decoder, launcher.outputFile, "setOut");
+bool redirectStandardOutput(VmHost& vm, const TextDecoder& decoder) {
+    return redirectStream(vm.mainEnv, decoder, vm.outputFile, "setOut");
 }
 
-bool redirectStandardError(Launcher& launcher, const TextDecoder& decoder) {
-    return redirectStream(launcher.mainEnv, decoder, launcher.errorFile, "setErr");
+bool redirectStandardError(VmHost& vm, const TextDecoder& decoder) {
+    return redirectStream(vm.mainEnv, decoder, vm.errorFile, "setErr");
 }
 
-void redirectStandardStreams(Launcher& launcher, const TextDecoder& decoder) {
-    JNIEnv* env = launcher.mainEnv;
+void redirectStandardStreams(VmHost& vm, const TextDecoder& decoder) {
+    JNIEnv* env = vm.mainEnv;
     // One file for both: opened once, both streams print through one
     // PrintStream, so neither overwrites the other and lines stay in order.
-    bool shared = !launcher.outputFile.empty() && launcher.errorFile == launcher.outputFile;
+    bool shared = !vm.outputFile.empty() && vm.errorFile == vm.outputFile;
     jobject outStream = nullptr;
     // Output first, so a failure of either is printed on the process's own
     // standard error rather than into a redirection file.
-    if (!launcher.outputFile.empty() &&
-        !redirectStream(env, decoder, launcher.outputFile, "setOut", shared ? &outStream : nullptr) &&
+    if (!vm.outputFile.empty() &&
+        !redirectStream(env, decoder, vm.outputFile, "setOut", shared ? &outStream : nullptr) &&
         env->ExceptionCheck())
         env->ExceptionDescribe();
     if (outStream) {
         installStream(env, outStream, "setErr");
         env->DeleteLocalRef(outStream);
-    } else if (!launcher.errorFile.empty() && !redirectStandardError(launcher, decoder) && env->ExceptionCheck()) {
+    } else if (!vm.errorFile.empty() && !redirectStandardError(vm, decoder) && env->ExceptionCheck()) {
         env->ExceptionDescribe();
     }
 }

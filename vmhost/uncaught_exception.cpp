@@ -1,6 +1,5 @@
 #include "vmhost/uncaught_exception.h"
 
-#include "launcher/launcher.h"
 #include "vmhost/redirection.h"
 
 namespace {
@@ -70,8 +69,7 @@ std::u16string stackTraceText(JNIEnv* env, jthrowable throwable) {
     return text;
 }
 
-void exitJava(Launcher& launcher) {
-    JNIEnv* env = launcher.mainEnv;
+void exitJava(JNIEnv* env) {
     jclass systemClass = env->FindClass("java/lang/System");
     if (!systemClass) {
         describePending(env);

@@ -5,8 +5,6 @@
 
 #include <string>
 
-struct Launcher;
-
 // What throwable.printStackTrace(PrintStream) writes, as the UTF-16 text
 // that ByteArrayOutputStream.toString() decodes; empty when no text could
 // be made. A Java exception raised on the way is printed on the VM's
@@ -17,8 +15,8 @@ std::u16string stackTraceText(JNIEnv* env, jthrowable throwable);
 // the application is to be ended (Stop, Escape, the close box, or a dialog
 // that could not be shown). An empty trace shows nothing and answers false.
 // Win32 glue.
-bool showUncaughtException(Launcher& launcher, JNIEnv* env, jthrowable throwable);
+bool showUncaughtException(JNIEnv* env, jthrowable throwable);
 
-// java.lang.System.exit(-1) through `mainEnv`; returns only when that
-// fails, with its exception printed.
-void exitJava(Launcher& launcher);
+// java.lang.System.exit(-1) through `env`; returns only when that fails,
+// with its exception printed.
+void exitJava(JNIEnv* env);

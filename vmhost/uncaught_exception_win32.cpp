@@ -50,7 +50,7 @@ INT_PTR CALLBACK exceptionDialogProc(HWND dialog, UINT message, WPARAM wParam, L
 
 }  // namespace
 
-bool showUncaughtException(Launcher&, JNIEnv* env, jthrowable throwable) {
+bool showUncaughtException(JNIEnv* env, jthrowable throwable) {
     std::u16string text = stackTraceText(env, throwable);
     if (text.empty()) return false;
     ExceptionDialog dialog{text, {}};

@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "base/code_page.h"
+#include "base/command_line.h"
 
-struct Launcher;
+class Reporter;
+struct StartSettings;
+struct VmHost;
 
 // The memory figures the percentage options are measured against.
 struct MemoryStatus {
@@ -77,15 +80,15 @@ std::string expandEnvironment(const std::string& text);
 // The ANSI `text` of any length decoded to UTF-16 and its %NAME% references
 // expanded there, so a value outside the ANSI code page stays intact.
 std::u16string expandEnvironmentWide(const std::string& text);
-// Sets KESTO_JVM_PATH, KESTO_JVM_HOME and the extended "Path" in the
-// process environment and, when a library path is configured, puts the
-// library path option at the head of `vmOptions`. Needs `vmLibraryPath`,
-// `libraryPath` and `systemPath`.
-void prepareEnvironment(Launcher& launcher);
-// Reads the class path, the VM parameters, the output and error files and
-// "Cmd" afresh from the settings; appends the class path option and the
-// parameters to `vmOptions`, sets `mainThreadStackSize` for a "-Xss"
-// parameter, fills `outputFile`, `errorFile`, `extraArguments` and appends
-// the "Cmd" pieces to `arguments` and `wideArguments`. False when the settings file cannot be
-// located or the class path is empty (reported: IDS_NO_CLASS_PATH).
-bool assembleVmOptions(Launcher& launcher);
+// Sets KESTO_JVM_PATH, KESTO_JVM_HOME and the extended "Path" (by the
+// settings' "System Path") in the process environment and, when "Library
+// Path" is set, puts the library path option at the head of `vm.vmOptions`.
+void prepareEnvironment(VmHost& vm, const StartSettings& settings, const std::string& vmLibraryPath,
+                        const Reporter& reporter);
+// From the settings' class path, VM parameters, output and error files and
+// "Cmd": appends the class path option and the parameters to `vmOptions`,
+// sets `mainThreadStackSize` for a "-Xss" parameter, fills `outputFile`,
+// `errorFile`, `mainClass` and `mainClassJar`, and appends the "Cmd"
+// pieces to `arguments`. False when the class path is empty (reported:
+// IDS_NO_CLASS_PATH) or no main class can be had (IDS_NO_MAIN_CLASS).
+bool assembleVmOptions(VmHost& vm, const StartSettings& settings, Arguments& arguments, const Reporter& reporter);

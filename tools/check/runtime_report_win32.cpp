@@ -5,11 +5,11 @@
 #include "base/environment_variable.h"
 #include "base/exe_folder.h"
 #include "base/file_search.h"
-#include "launcher/launcher.h"
+#include "base/messages.h"
 #include "base/system_code_page.h"
 #include "base/trace.h"
 #include "runtime/system_runtime_search.h"
-#include "settings/launcher_settings.h"
+#include "settings/start_settings.h"
 #include "settings/settings_location.h"
 
 namespace {
@@ -55,7 +55,7 @@ public:
     const CodePage& codePage() override { return systemCodePage(); }
     FileProbe& files() override { return systemFileProbe(); }
     RegistryReader& registry() override { return systemRegistry(); }
-    bool modulePath(const Launcher&, std::string& path) override {
+    bool modulePath(std::string& path) override {
         path = modulePath_;
         return true;
     }
@@ -66,7 +66,7 @@ public:
     bool subfolderNames(const std::string& folder, std::vector<std::string>& names) override {
         return listSystemSubfolders(folder, names);
     }
-    bool askUser(Launcher&, const std::string&, std::string&) override {
+    bool askUser(const std::string&, std::string&) override {
         asked = true;
         return false;
     }
@@ -74,6 +74,12 @@ public:
 
 private:
     std::string modulePath_;
+};
+
+// A settings failure goes to standard error, never into a message box.
+class StandardErrorReporter : public Reporter {
+public:
+    void report(const std::string& text) const override { writeStandardErrorLine(text); }
 };
 
 }  // namespace
@@ -100,22 +106,24 @@ std::vector<Finding> searchRuntime(const std::string& exePath, const std::string
         return findings;
     }
 
-    Launcher launcher;
-    // A settings failure goes to standard error, never into a message box.
-    launcher.reportOnStandardError = true;
-    SettingsContext context{systemCodePage(), module, settings, environmentVariable("APPDATA"), isNtPlatform()};
-    if (!applyLauncherSettings(launcher, context, systemProfileReader(), CheckedSettingsSources(toAnsi(blockText)))) {
+    StartSettings loaded;
+    loaded.modulePath = module;
+    // A relative "JRE Path" is the exe folder's, as the launcher takes it.
+    loaded.exeFolder = exeFolderOf(systemCodePage(), module);
+    loaded.settingsPath = settings;
+    loaded.appData = environmentVariable("APPDATA");
+    loaded.ntPlatform = isNtPlatform();
+    if (!readStartSettings(loaded, systemCodePage(), systemProfileReader(), CheckedSettingsSources(toAnsi(blockText)),
+                           false, StandardErrorReporter())) {
         add(Severity::Note, "runtime: not searched: the settings do not load");
         return findings;
     }
 
-    // A relative "JRE Path" is the exe folder's, as the launcher takes it.
-    launcher.exeFolder = exeFolderOf(systemCodePage(), module);
-    launcher.jrePath = resolveFromFolder(launcher.jrePath, launcher.exeFolder);
     CheckedRuntimeSearch search(module);
     CollectedLines lines;
     setTraceSink(&lines);
-    bool found = locateVmLibrary(launcher, search);
+    std::string vmLibraryPath;
+    bool found = locateVmLibrary(loaded.runtime, search, vmLibraryPath);
     setTraceSink(nullptr);
 
     for (const std::string& line : lines.lines) {
@@ -124,7 +132,7 @@ std::vector<Finding> searchRuntime(const std::string& exePath, const std::string
         add(Severity::Note, toUtf8(line));
     }
     if (found) {
-        add(Severity::Note, "runtime: the launcher would load " + toUtf8(launcher.vmLibraryPath));
+        add(Severity::Note, "runtime: the launcher would load " + toUtf8(vmLibraryPath));
     } else {
         add(Severity::Warning,
             "runtime: none fits on this machine: users would be asked for one "

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "launcher/launcher.h"
+#include "settings/start_settings.h"
 #include "base/win32/glue_handles.h"
 #include "runtime/system_runtime_search.h"
 
@@ -14,11 +14,15 @@ int main() {
     char file[MAX_PATH];
     DWORD n = GetEnvironmentVariableA("RUNTIME_PROBE_FILE", file, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) return 2;
-    Launcher launcher;
-    bool found = locateVmLibrary(launcher);
+    StartSettings settings;
+    char module[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, module, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return 2;
+    settings.modulePath.assign(module, length);
+    std::string path;
+    bool found = locateVmLibrary(settings, path);
     UniqueFileHandle out(CreateFileA(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     DWORD written = 0;
-    const std::string& path = launcher.vmLibraryPath;
     if (!out || !WriteFile(out.get(), path.data(), static_cast<DWORD>(path.size()), &written, nullptr)) return 3;
     return found ? 0 : 1;
 }

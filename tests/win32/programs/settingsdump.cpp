@@ -8,20 +8,24 @@
 
 #include "base/command_line.h"
 #include "launcher/launcher.h"
+#include "base/exe_folder.h"
 #include "base/environment_variable.h"
-#include "settings/launcher_settings.h"
+#include "settings/start_settings.h"
 #include "settings/settings_location.h"
 
 int main() {
     SetThreadLocale(GetSystemDefaultLCID());
     Launcher launcher;
-    parseCommandLine(launcher);
-    bool loaded = loadLauncherSettings(launcher);
+    launcher.arguments = readCommandLine();
+    std::string modulePath;
+    bool loaded = getModulePath(launcher.reporter, modulePath) &&
+                  locateSettings(launcher.settings, modulePath, exeFolderOf(CodePage::singleByte(), modulePath)) &&
+                  loadStartSettings(launcher.settings, true, launcher.reporter);
     std::string out = "loaded=" + std::string(loaded ? "1" : "0") + "\n";
-    out += "mainClass=" + launcher.mainClass + "\n";
-    out += "jrePath=" + launcher.jrePath + "\n";
-    out += "isService=" + std::string(launcher.isService ? "1" : "0") + "\n";
-    out += "userSettingsFile=" + userSettingsFilePath(launcher, false) + "\n";
+    out += "mainClass=" + launcher.settings.mainClass + "\n";
+    out += "jrePath=" + launcher.settings.runtime.jrePath + "\n";
+    out += "isService=" + std::string(launcher.settings.isService ? "1" : "0") + "\n";
+    out += "userSettingsFile=" + userSettingsFilePath(launcher.settings, false) + "\n";
 
     std::string file = environmentVariable("SETTINGSDUMP_FILE");
     if (file.empty()) return 2;
@@ -31,8 +35,8 @@ int main() {
     WriteFile(h, out.data(), static_cast<DWORD>(out.size()), &written, nullptr);
     CloseHandle(h);
 
-    if (launcher.arguments.size() == 2 && launcher.arguments[0] == "store") {
-        storeConfirmedRuntimeFolder(launcher, launcher.arguments[1]);
+    if (launcher.arguments.ansi.size() == 2 && launcher.arguments.ansi[0] == "store") {
+        storeConfirmedRuntimeFolder(launcher.settings, launcher.arguments.ansi[1]);
     }
     return loaded ? 0 : 1;
 }

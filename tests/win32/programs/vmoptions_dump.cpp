@@ -10,6 +10,7 @@
 
 #include "base/command_line.h"
 #include "launcher/launcher.h"
+#include "base/exe_folder.h"
 #include "base/win32/glue_handles.h"
 #include "base/environment_variable.h"
 #include "vmhost/vm_options.h"
@@ -20,22 +21,27 @@ int main() {
     if (file.empty()) return 2;
 
     Launcher launcher;
-    parseCommandLine(launcher);
+    launcher.arguments = readCommandLine();
+    std::string modulePath;
+    // No exe folder: relative values stay as written here.
+    bool assembled = getModulePath(launcher.reporter, modulePath) && locateSettings(launcher.settings, modulePath, "") &&
+                     loadStartSettings(launcher.settings, false, launcher.reporter);
+    StartSettings& settings = launcher.settings;
     launcher.vmLibraryPath = environmentVariable("VMDUMP_JVM_PATH");
-    if (!launcher.vmLibraryPath.empty()) {
-        launcher.libraryPath = environmentVariable("VMDUMP_LIBRARY_PATH");
-        launcher.systemPath = environmentVariable("VMDUMP_SYSTEM_PATH");
-        prepareEnvironment(launcher);
+    if (assembled && !launcher.vmLibraryPath.empty()) {
+        settings.libraryPath = {environmentVariable("VMDUMP_LIBRARY_PATH"), false};
+        settings.systemPath = {environmentVariable("VMDUMP_SYSTEM_PATH"), false};
+        prepareEnvironment(launcher.vm, settings, launcher.vmLibraryPath, launcher.reporter);
     }
-    const bool assembled = assembleVmOptions(launcher);
+    assembled = assembled && assembleVmOptions(launcher.vm, settings, launcher.arguments, launcher.reporter);
 
     std::string out = assembled ? "assembled\n" : "failed\n";
-    for (const std::string& o : launcher.vmOptions) out += "option=[" + o + "]\n";
-    for (const std::string& a : launcher.arguments) out += "argument=[" + a + "]\n";
-    out += "output=[" + launcher.outputFile + "]\n";
-    out += "error=[" + launcher.errorFile + "]\n";
-    out += "cmd=[" + launcher.extraArguments + "]\n";
-    out += "stack=" + std::to_string(launcher.mainThreadStackSize) + "\n";
+    for (const std::string& o : launcher.vm.vmOptions) out += "option=[" + o + "]\n";
+    for (const std::string& a : launcher.arguments.ansi) out += "argument=[" + a + "]\n";
+    out += "output=[" + launcher.vm.outputFile + "]\n";
+    out += "error=[" + launcher.vm.errorFile + "]\n";
+    out += "cmd=[" + expandEnvironment(settings.cmd.value) + "]\n";
+    out += "stack=" + std::to_string(launcher.vm.mainThreadStackSize) + "\n";
 
     UniqueFileHandle dump(CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     if (!dump) return 3;
