@@ -41,6 +41,10 @@ struct Launcher {
     bool initialize();
     // Runs the application; the process exit code. Only after initialize().
     std::int32_t run();
+    // The Java main thread of run(), once the VM library is loaded: creates
+    // the VM and calls main. Its exit code: 0 when main was called and
+    // returned.
+    std::uint32_t runMain();
 
     // The teardown releases what these own in its fixed order; whatever it
     // leaves goes with the members, in reverse declaration order.

@@ -100,10 +100,14 @@ std::int32_t Launcher::run() {
         if (!loadVmLibrary(vm, vmLibraryPath, reporter)) return -1;
     }
     if (!assembleVmOptions(vm, settings, arguments, reporter)) return -1;
-    LauncherMainHost host(*this);
-    if (runJavaMain(vm, arguments.wide, host) == 0) return 0;
+    if (runMain() == 0) return 0;
     closeNativeSplash(splash);
     return -1;
+}
+
+std::uint32_t Launcher::runMain() {
+    LauncherMainHost host(*this);
+    return runJavaMain(vm, arguments.wide, host);
 }
 
 Launcher::~Launcher() {

@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "launcher/launcher.h"
 #include "base/trace.h"
 #include "runtime/runtime_fallback.h"
 #include "runtime/runtime_search.h"
 #include "runtime/source_summary.h"
-#include "unit/support/host_seams.h"
 #include "unit/support/recording_sink.h"
 
 namespace {
@@ -83,7 +81,7 @@ public:
     const CodePage& codePage() override { return cp; }
     FileProbe& files() override { return fileSystem; }
     RegistryReader& registry() override { return keys; }
-    bool modulePath(const Launcher&, std::string& path) override {
+    bool modulePath(std::string& path) override {
         path = exePathKnown ? exePath : std::string();
         return exePathKnown;
     }
@@ -108,7 +106,7 @@ public:
         names = it->second;
         return true;
     }
-    bool askUser(Launcher&, const std::string& message, std::string& vmLibraryPath) override {
+    bool askUser(const std::string& message, std::string& vmLibraryPath) override {
         messages.push_back(message);
         vmLibraryPath = userChoice;
         return !userChoice.empty();
@@ -305,25 +303,27 @@ struct Scenario {
         return *this;
     }
 
-    void configure(Launcher& launcher) const {
+    RuntimeCriteria criteria() const {
         const CodePage& cp = system.cp;
-        launcher.jdkSource = sources.jdk;
-        launcher.jreSource = sources.jre;
-        launcher.favorSource = sources.favor;
-        launcher.javaSoftAllowed = providers.javaSoftAllowed;
-        launcher.javaSoftPreferred = providers.javaSoftPreferred;
-        launcher.jrockitAllowed = providers.jrockitAllowed;
-        launcher.jrockitPreferred = providers.jrockitPreferred;
-        launcher.jvmType = jvmType;
-        launcher.minimumVersion.parse(cp, minimum, 0);
+        RuntimeCriteria c;
+        c.jdkSource = sources.jdk;
+        c.jreSource = sources.jre;
+        c.favorSource = sources.favor;
+        c.javaSoftAllowed = providers.javaSoftAllowed;
+        c.javaSoftPreferred = providers.javaSoftPreferred;
+        c.jrockitAllowed = providers.jrockitAllowed;
+        c.jrockitPreferred = providers.jrockitPreferred;
+        c.jvmType = jvmType;
+        c.minimumVersion.parse(cp, minimum, 0);
         if (maximum == "any") {
-            for (std::int32_t& part : launcher.maximumVersion.parts) part = 65535;
-            launcher.maximumVersion.count = 4;
+            for (std::int32_t& part : c.maximumVersion.parts) part = 65535;
+            c.maximumVersion.count = 4;
         } else {
-            launcher.maximumVersion.parse(cp, maximum, 65535);
+            c.maximumVersion.parse(cp, maximum, 65535);
         }
-        launcher.preferredVersions = preferredList;
-        launcher.jrePath = jrePathValue;
+        c.preferredVersions = preferredList;
+        c.jrePath = jrePathValue;
+        return c;
     }
 };
 
@@ -332,15 +332,14 @@ std::string describe(const RuntimeCandidate& c) {
 }
 
 std::vector<std::string> rankedCandidates(Scenario& s) {
-    Launcher launcher;
-    s.configure(launcher);
+    const RuntimeCriteria criteria = s.criteria();
     std::vector<RuntimeCandidate> candidates;
     for (const RuntimeRegistryKey& key : runtimeRegistryKeys) {
-        if (isKeySearched(launcher, key))
-            collectRegistryCandidates(launcher, s.system.cp, s.system.keys, s.system.fileSystem, key, candidates);
+        if (isKeySearched(criteria, key))
+            collectRegistryCandidates(criteria, s.system.cp, s.system.keys, s.system.fileSystem, key, candidates);
     }
-    if (candidates.empty()) collectFallbackRuntimes(launcher, s.system, s.system.fileSystem, candidates);
-    const RuntimeCandidate* chosen = chooseCandidate(launcher, s.system.cp, candidates);
+    if (candidates.empty()) collectFallbackRuntimes(criteria, s.system, s.system.fileSystem, candidates);
+    const RuntimeCandidate* chosen = chooseCandidate(criteria, s.system.cp, candidates);
     std::vector<std::string> out;
     for (const RuntimeCandidate& c : candidates) out.push_back((&c == chosen ? "* " : "") + describe(c));
     return out;
@@ -747,16 +746,15 @@ TEST(LocateVmLibrary, Scenarios) {
         EXPECT_EQ(rankedCandidates(s), s.rankingExpected);
 
         s.system.fileSystem.probes.clear();
-        Launcher launcher;
-        s.configure(launcher);
-        bool found = locateVmLibrary(launcher, s.system);
+        std::string vmLibraryPath;
+        bool found = locateVmLibrary(s.criteria(), s.system, vmLibraryPath);
         if (s.messageExpected.empty()) {
             EXPECT_TRUE(found);
-            EXPECT_EQ(launcher.vmLibraryPath, s.pathExpected);
+            EXPECT_EQ(vmLibraryPath, s.pathExpected);
             EXPECT_TRUE(s.system.messages.empty()) << "the user was asked";
         } else {
             EXPECT_FALSE(found);
-            EXPECT_EQ(launcher.vmLibraryPath, "");
+            EXPECT_EQ(vmLibraryPath, "");
             EXPECT_EQ(s.system.messages, std::vector<std::string>{s.messageExpected});
         }
         // Not one path is asked about twice in one search.
@@ -832,9 +830,8 @@ TEST(LocateVmLibrary, TraceSaysWhatEachRegistrySourceHeld) {
     for (Case& c : cases) {
         SCOPED_TRACE(c.search.name);
         RecordingSink sink;
-        Launcher launcher;
-        c.search.configure(launcher);
-        locateVmLibrary(launcher, c.search.system);
+        std::string vmLibraryPath;
+        locateVmLibrary(c.search.criteria(), c.search.system, vmLibraryPath);
         std::vector<std::string> summaries;
         for (const std::string& line : sink.lines)
             if (line.rfind("runtime: registry HKLM\\", 0) == 0) summaries.push_back(line);
@@ -854,11 +851,11 @@ TEST(SourceSummary, CountsItsEntries) {
 TEST(LocateVmLibrary, ConfirmedUserChoiceIsTheResult) {
     FakeSystem system;
     system.userChoice = "E:\\picked\\bin\\client\\jvm.dll";
-    Launcher launcher;
-    launcher.jrePath = "D:\\missing";
-    EXPECT_TRUE(locateVmLibrary(launcher, system));
-    EXPECT_EQ(launcher.vmLibraryPath, system.userChoice);
-    EXPECT_EQ(launcher.jrePath, "D:\\missing");
+    RuntimeCriteria criteria;
+    criteria.jrePath = "D:\\missing";
+    std::string vmLibraryPath;
+    EXPECT_TRUE(locateVmLibrary(criteria, system, vmLibraryPath));
+    EXPECT_EQ(vmLibraryPath, system.userChoice);
     EXPECT_EQ(system.messages.size(), 1u);
 }
 
@@ -869,9 +866,9 @@ TEST(LocateVmLibrary, PrivateStepProbesOnlyForJavaDll) {
     system.keys.add(kJavaSoftJre, "1.6", "C:\\jre16");
     system.fileSystem.present.insert("C:\\jre16\\bin\\client\\jvm.dll");
     system.fileSystem.present.insert("C:\\App\\bin\\client\\jvm.dll");
-    Launcher launcher;
-    ASSERT_TRUE(locateVmLibrary(launcher, system));
-    EXPECT_EQ(launcher.vmLibraryPath, "C:\\jre16\\bin\\client\\jvm.dll");
+    std::string vmLibraryPath;
+    ASSERT_TRUE(locateVmLibrary(RuntimeCriteria(), system, vmLibraryPath));
+    EXPECT_EQ(vmLibraryPath, "C:\\jre16\\bin\\client\\jvm.dll");
     std::vector<std::string> appProbes;
     for (const std::string& probe : system.fileSystem.probes) {
         if (probe.rfind("C:\\App\\", 0) == 0) appProbes.push_back(probe);
@@ -883,9 +880,9 @@ TEST(LocateVmLibrary, PrivateStepProbesOnlyForJavaDll) {
     unknown.exePathKnown = false;
     unknown.keys = system.keys;
     unknown.fileSystem.present = system.fileSystem.present;
-    Launcher again;
-    EXPECT_TRUE(locateVmLibrary(again, unknown));
-    EXPECT_EQ(again.vmLibraryPath, "C:\\jre16\\bin\\client\\jvm.dll");
+    std::string again;
+    EXPECT_TRUE(locateVmLibrary(RuntimeCriteria(), unknown, again));
+    EXPECT_EQ(again, "C:\\jre16\\bin\\client\\jvm.dll");
 }
 
 // A start that the four keys decide is decided as before, and asks
@@ -902,10 +899,9 @@ TEST(LocateVmLibrary, ClassicChoiceIsUnchangedAndTheFallbackIsNotAsked) {
         .listed("C:\\Program Files\\Java\\", {"jdk-21"})
         .runtime("C:\\Program Files\\Java\\jdk-21\\", {"server"})
         .env("PATH", "C:\\jdk21\\bin");
-    Launcher launcher;
-    s.configure(launcher);
-    ASSERT_TRUE(locateVmLibrary(launcher, s.system));
-    EXPECT_EQ(launcher.vmLibraryPath, "C:\\jre16\\bin\\client\\jvm.dll");
+    std::string vmLibraryPath;
+    ASSERT_TRUE(locateVmLibrary(s.criteria(), s.system, vmLibraryPath));
+    EXPECT_EQ(vmLibraryPath, "C:\\jre16\\bin\\client\\jvm.dll");
     EXPECT_TRUE(s.system.environmentReads.empty());
     EXPECT_TRUE(s.system.folderListings.empty());
     for (const std::string& key : s.system.keys.enumerated) {
@@ -917,10 +913,9 @@ TEST(LocateVmLibrary, ClassicChoiceIsUnchangedAndTheFallbackIsNotAsked) {
 
     // The same machine without the classic runtime: the fallback decides.
     s.system.keys.subkeys.erase(kJavaSoftJre);
-    Launcher again;
-    s.configure(again);
-    ASSERT_TRUE(locateVmLibrary(again, s.system));
-    EXPECT_EQ(again.vmLibraryPath, "C:\\t21\\bin\\server\\jvm.dll");
+    std::string again;
+    ASSERT_TRUE(locateVmLibrary(s.criteria(), s.system, again));
+    EXPECT_EQ(again, "C:\\t21\\bin\\server\\jvm.dll");
     EXPECT_EQ(s.system.environmentReads.front(), "JAVA_HOME");
 }
 
@@ -985,9 +980,8 @@ TEST(CollectRegistryCandidates, JdkHomeGetsItsJreSubfolderOnce) {
     FakeFiles files;
     files.present.insert("C:\\jdk\\jre\\bin\\client\\jvm.dll");
     files.present.insert("C:\\\x95\x5C\\jre\\bin\\client\\jvm.dll");
-    Launcher launcher;
     std::vector<RuntimeCandidate> candidates;
-    collectRegistryCandidates(launcher, CodePage::japanese(), registry, files, runtimeRegistryKeys[0], candidates);
+    collectRegistryCandidates(RuntimeCriteria(), CodePage::japanese(), registry, files, runtimeRegistryKeys[0], candidates);
     ASSERT_EQ(candidates.size(), 2u);
     EXPECT_EQ(candidates[0].home, "C:\\jdk\\jre\\");
     EXPECT_EQ(candidates[1].home, "C:\\\x95\x5C\\jre\\");
@@ -996,8 +990,8 @@ TEST(CollectRegistryCandidates, JdkHomeGetsItsJreSubfolderOnce) {
 // Many equal candidates, as a registry with many updates gives: the ranking
 // keeps their discovery order within each rank.
 TEST(ChooseCandidate, RankingIsStableOverManyCandidates) {
-    Launcher launcher;
-    launcher.jvmType = JvmType::FavorServer;
+    RuntimeCriteria criteria;
+    criteria.jvmType = JvmType::FavorServer;
     std::vector<RuntimeCandidate> candidates;
     for (int i = 0; i < 90; ++i) {
         RuntimeCandidate c;
@@ -1014,7 +1008,7 @@ TEST(ChooseCandidate, RankingIsStableOverManyCandidates) {
                 for (const RuntimeCandidate& c : candidates)
                     if (c.preferred == preferred && c.hasServerVm == server && c.version.parts[1] == minor)
                         expected.push_back(c);
-    const RuntimeCandidate* chosen = chooseCandidate(launcher, CodePage::singleByte(), candidates);
+    const RuntimeCandidate* chosen = chooseCandidate(criteria, CodePage::singleByte(), candidates);
     ASSERT_EQ(chosen, &candidates.front());
     std::vector<std::string> got, want;
     for (const RuntimeCandidate& c : candidates) got.push_back(c.home);
@@ -1106,12 +1100,13 @@ TEST(LocateVmLibrary, LibrariesOfTheOtherArchitectureAreSkipped) {
         system.keys.add(kJavaSoftJre, "1.6", "C:\\jre16");
         system.fileSystem.present.insert(c.own.begin(), c.own.end());
         system.fileSystem.otherArchitecture.insert(c.other.begin(), c.other.end());
-        Launcher launcher;
-        if (c.jrePath) launcher.jrePath = c.jrePath;
-        bool found = locateVmLibrary(launcher, system);
+        RuntimeCriteria criteria;
+        if (c.jrePath) criteria.jrePath = c.jrePath;
+        std::string vmLibraryPath;
+        bool found = locateVmLibrary(criteria, system, vmLibraryPath);
         if (c.expected) {
             EXPECT_TRUE(found);
-            EXPECT_EQ(launcher.vmLibraryPath, c.expected);
+            EXPECT_EQ(vmLibraryPath, c.expected);
             EXPECT_TRUE(system.messages.empty());
         } else {
             EXPECT_FALSE(found);

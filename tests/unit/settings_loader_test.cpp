@@ -2,14 +2,14 @@
 
 #include <set>
 
-#include "launcher/launcher.h"
-#include "settings/launcher_settings.h"
+#include "settings/start_settings.h"
 #include "unit/support/fake_profile_reader.h"
 #include "unit/support/host_seams.h"
 
 namespace {
 
 const char kModule[] = "C:\\Apps\\run.exe";
+const char kFolder[] = "C:\\Apps";
 const char kFile[] = "C:\\Apps\\run.ini";
 const char kAppData[] = "C:\\Users\\u\\AppData\\Roaming";
 const char kJre[] = "Java Runtime Environment";
@@ -32,26 +32,49 @@ public:
     mutable std::vector<std::string> probed;
 };
 
+// The location fields as the launcher sets them before the settings pass.
+StartSettings located(bool ntPlatform = true, bool carriesJar = false, const std::string& appData = kAppData) {
+    StartSettings settings;
+    settings.modulePath = kModule;
+    settings.exeFolder = kFolder;
+    settings.settingsPath = kFile;
+    settings.appData = appData;
+    settings.ntPlatform = ntPlatform;
+    settings.carriesJar = carriesJar;
+    return settings;
+}
+
 class LauncherSettings : public ::testing::Test {
 protected:
-    void SetUp() override { recordedReports().clear(); }
-
     void setJre(const std::string& key, const std::string& value) { reader.set(kFile, kJre, key, value); }
 
-    bool load(Launcher& launcher, bool ntPlatform = true, const CodePage& cp = CodePage::singleByte()) {
-        SettingsContext context{cp, kModule, kFile, kAppData, ntPlatform};
-        return applyLauncherSettings(launcher, context, reader, sources);
+    bool load(StartSettings& settings, bool ntPlatform = true, const CodePage& cp = CodePage::singleByte(),
+              bool withSplash = true) {
+        StartSettings fresh = located(ntPlatform);
+        // What the caller preset beyond the location stays, to show it is overwritten.
+        fresh.runtime = settings.runtime;
+        settings = fresh;
+        return readStartSettings(settings, cp, reader, sources, withSplash, reporter);
     }
 
     // Loads with a main class and `key` of the runtime section set to `value`.
-    void loadWith(Launcher& launcher, const std::string& key, const std::string& value) {
+    void loadWith(StartSettings& settings, const std::string& key, const std::string& value) {
         setJre("Main Class", "M");
         setJre(key, value);
-        EXPECT_TRUE(load(launcher)) << key << "=" << value;
+        EXPECT_TRUE(load(settings)) << key << "=" << value;
+    }
+
+    // Whether any read asked for `key` (of any section and file).
+    bool wasRead(const std::string& key) const {
+        for (const std::string& read : reader.reads)
+            if (read.size() > key.size() && read.compare(read.size() - key.size() - 1, std::string::npos, "|" + key) == 0)
+                return true;
+        return false;
     }
 
     FakeProfileReader reader;
     FakeSources sources;
+    RecordingReporter reporter;
 };
 
 TEST_F(LauncherSettings, MainClassAloneGivesAllDefaults) {

@@ -90,7 +90,6 @@ TEST(Trace, SettingsNameTheirLayerAndHideTheUpgradeCodeAndTheBlocksValues) {
 
 }  // namespace
 
-#include "launcher/launcher.h"
 #include "runtime/runtime_search.h"
 
 namespace {
@@ -132,14 +131,14 @@ TEST(Trace, RankedRuntimesSayWhyTheyWereNotChosen) {
           "runtime: ranked 1.8 at A\\: not chosen: not of the favoured source or provider"}},
     };
     for (const Case& c : cases) {
-        Launcher launcher;
-        launcher.jvmType = c.type;
-        launcher.preferredVersions = c.preferredVersions;
+        RuntimeCriteria criteria;
+        criteria.jvmType = c.type;
+        criteria.preferredVersions = c.preferredVersions;
         std::vector<RuntimeCandidate> candidates{candidate("1.8", "A\\", false, true),
                                                  candidate("1.6", "B\\", true, false),
                                                  candidate("1.5", "C\\", true, true)};
         RecordingSink sink;
-        chooseCandidate(launcher, CodePage::singleByte(), candidates);
+        chooseCandidate(criteria, CodePage::singleByte(), candidates);
         EXPECT_EQ(sink.lines, c.expected) << c.name;
     }
 }

@@ -13,7 +13,7 @@
 #include <vector>
 #include <thread>
 
-#include "launcher/launcher.h"
+#include "settings/start_settings.h"
 #include "runtime/jre_not_found.h"
 #include "settings/settings_location.h"
 #include "support/process.h"
@@ -60,8 +60,14 @@ protected:
     void SetUp() override {
         appData = folder.makeFolder("appdata");
         SetEnvironmentVariableA("APPDATA", appData.c_str());
-        launcher.productName = "Dialog Test";
-        launcher.productCode = "JNF";
+        settings.productName = "Dialog Test";
+        settings.productCode = "JNF";
+        settings.appData = appData;
+        char module[MAX_PATH];
+        DWORD length = GetModuleFileNameA(nullptr, module, MAX_PATH);
+        ASSERT_TRUE(length > 0 && length < MAX_PATH);
+        settings.modulePath.assign(module, length);
+        ASSERT_TRUE(settingsFilePathFrom(CodePage::singleByte(), settings.modulePath, settings.settingsPath));
         usable = folder.makeFolder("jre");
         folder.write("jre\\bin\\client\\jvm.dll", "client VM\r\n");
         empty = folder.makeFolder("empty");
@@ -81,7 +87,7 @@ protected:
             }
             driven = true;
         });
-        bool confirmed = askUserForRuntime(launcher, kMessage, vmLibraryPath);
+        bool confirmed = askUserForRuntime(settings, kMessage, vmLibraryPath);
         driver.join();
         EXPECT_TRUE(driven);
         return confirmed;
@@ -142,12 +148,12 @@ protected:
     std::string storedJrePath() {
         char value[MAX_PATH] = "";
         GetPrivateProfileStringA("Java Runtime Environment", "JRE Path", "<none>", value, sizeof value,
-                                 userSettingsFilePath(launcher, false).c_str());
+                                 userSettingsFilePath(settings, false).c_str());
         return value;
     }
 
     TempFolder folder;
-    Launcher launcher;
+    StartSettings settings;
     std::string appData, usable, empty, vmLibraryPath;
     bool browserTitle = false;
     bool browserResizable = false;
@@ -194,7 +200,7 @@ TEST_F(JreNotFoundDialog, OkFollowsTheChosenFolderAndConfirmsItsVmLibrary) {
 
 // A runtime with only a client VM cannot be confirmed under "JVM Type=server".
 TEST_F(JreNotFoundDialog, AClientOnlyRuntimeIsRefusedForAServerJvm) {
-    launcher.jvmType = JvmType::Server;
+    settings.runtime.jvmType = JvmType::Server;
     bool enabled = true;
     std::string reason;
     bool confirmed = run([&](HWND dialog) {

@@ -5,9 +5,9 @@
 #include "base/code_page.h"
 #include "base/environment_variable.h"
 #include "base/file_search.h"
-#include "launcher/launcher.h"
+#include "base/messages.h"
 #include "settings/known_sections.h"
-#include "settings/launcher_settings.h"
+#include "settings/start_settings.h"
 #include "settings/profile_reader.h"
 #include "settings/settings_location.h"
 #include "support/process.h"
@@ -86,25 +86,44 @@ public:
     bool fileExists(const std::string& path) const override { return fileSearchFinds(path); }
 };
 
-// What the loader put into the launcher, as one text.
-std::string loadedSettings(const SettingsContext& context, const ProfileReader& reader) {
-    Launcher launcher;
-    // A file without a main class is reported; on standard error, no box waits.
-    launcher.reportOnStandardError = true;
-    const bool loaded = applyLauncherSettings(launcher, context, reader, FileSources());
+// A file without a main class is reported; on standard error, no box waits.
+class StandardErrorReporter : public Reporter {
+public:
+    void report(const std::string& text) const override { writeStandardErrorLine(text); }
+};
+
+// Where a start of the exe at `modulePath` finds its settings.
+StartSettings settingsFor(const std::string& modulePath, const std::string& settingsPath, const std::string& appData) {
+    StartSettings settings;
+    settings.modulePath = modulePath;
+    settings.settingsPath = settingsPath;
+    settings.appData = appData;
+    return settings;
+}
+
+// What the settings pass read, as one text.
+std::string loadedSettings(const StartSettings& location, const ProfileReader& reader) {
+    StartSettings launcher = location;
+    const bool loaded =
+        readStartSettings(launcher, CodePage::singleByte(), reader, FileSources(), true, StandardErrorReporter());
     std::string text = loaded ? "loaded" : "not loaded";
     for (const std::string* value :
-         {&launcher.productName, &launcher.productCode, &launcher.upgradeCode, &launcher.mainClass, &launcher.jrePath,
-          &launcher.systemPath, &launcher.libraryPath})
+         {&launcher.productName, &launcher.productCode, &launcher.upgradeCode, &launcher.mainClass,
+          &launcher.runtime.jrePath, &launcher.systemPath.value, &launcher.libraryPath.value})
         text += "|" + *value;
-    for (const JavaVersion* v : {&launcher.minimumVersion, &launcher.maximumVersion})
+    const RuntimeCriteria& runtime = launcher.runtime;
+    for (const JavaVersion* v : {&runtime.minimumVersion, &runtime.maximumVersion})
         for (std::int32_t part : v->parts) text += "|" + std::to_string(part);
-    for (const std::string& v : launcher.preferredVersions) text += "|" + v;
-    for (bool flag : {launcher.isService, launcher.jdkSource, launcher.jreSource, launcher.favorSource,
-                      launcher.jrockitAllowed, launcher.javaSoftAllowed, launcher.jrockitPreferred,
-                      launcher.javaSoftPreferred, launcher.failureCheck, launcher.overrideWorkingDir})
+    for (const std::string& v : runtime.preferredVersions) text += "|" + v;
+    for (bool flag : {launcher.isService, runtime.jdkSource, runtime.jreSource, runtime.favorSource,
+                      runtime.jrockitAllowed, runtime.javaSoftAllowed, runtime.jrockitPreferred,
+                      runtime.javaSoftPreferred, launcher.failureCheck, launcher.overrideWorkingDir})
         text += flag ? "|1" : "|0";
-    text += "|" + std::to_string(static_cast<int>(launcher.jvmType));
+    text += "|" + std::to_string(static_cast<int>(runtime.jvmType));
+    for (const SettingText* value : {&launcher.classPath, &launcher.vmParameters, &launcher.outputFile,
+                                     &launcher.errorFile, &launcher.cmd})
+        text += "|" + value->value;
+    text += "|" + launcher.splash.image;
     return text;
 }
 
@@ -136,7 +155,7 @@ TEST(KnownSectionsOnProfileFiles, EveryAnswerIsTheSystemsOwn) {
         }
 
         // And as the loader puts them together, the per-user file included.
-        SettingsContext context{CodePage::singleByte(), folder.file("run.exe"), settings, appData, true};
+        StartSettings context = settingsFor(folder.file("run.exe"), settings, appData);
         KnownSectionsReader fresh(plainProfileReader(), systemSectionLister());
         EXPECT_EQ(loadedSettings(context, fresh), loadedSettings(context, plainProfileReader()));
     }
@@ -163,7 +182,10 @@ TEST(KnownSectionsOnProfileFiles, TheStoredRuntimeFolderIsReadBack) {
     TempFolder folder;
     const std::string previous = environmentVariable("APPDATA");
     ASSERT_TRUE(SetEnvironmentVariableA("APPDATA", folder.path().c_str()));
-    Launcher launcher;
+    char module[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, module, MAX_PATH);
+    ASSERT_TRUE(length > 0 && length < MAX_PATH);
+    StartSettings launcher = settingsFor(std::string(module, length), "", folder.path());
     launcher.productName = "My App";
     launcher.productCode = "PC";
     const std::string userFile = userSettingsFilePath(launcher, false);

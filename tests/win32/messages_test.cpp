@@ -67,7 +67,7 @@ TEST(ReportError, ShowsABlockingErrorBoxWithoutOwner) {
     Launcher launcher;
     std::atomic<bool> returned{false};
     std::thread reporter([&] {
-        reportErrorFormatted(launcher, loadString(IDS_WINDOWS_EXCEPTION), {loadString(IDS_MODULE_PATH_FAILED), 5});
+        reportErrorFormatted(launcher.reporter, loadString(IDS_WINDOWS_EXCEPTION), {loadString(IDS_MODULE_PATH_FAILED), 5});
         returned = true;
     });
     HWND box = waitForDialog(GetCurrentProcessId(), 10000);

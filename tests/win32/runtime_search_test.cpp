@@ -7,13 +7,34 @@
 #include <thread>
 #include <vector>
 
-#include "launcher/launcher.h"
+#include "base/environment_variable.h"
+#include "base/system_code_page.h"
+#include "settings/settings_location.h"
+#include "settings/start_settings.h"
 #include "runtime/system_runtime_search.h"
 #include "support/process.h"
 #include "support/registered_runtimes.h"
 #include "support/ui_automation.h"
 
 namespace {
+
+// A search as the launcher makes it for this test program: its criteria,
+// and the VM library it found.
+struct SearchedStart : RuntimeCriteria {
+    std::string vmLibraryPath;
+};
+
+bool locateVmLibrary(SearchedStart& start) {
+    StartSettings settings;
+    char module[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, module, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return false;
+    settings.modulePath.assign(module, length);
+    settingsFilePathFrom(systemCodePage(), settings.modulePath, settings.settingsPath);
+    settings.appData = environmentVariable("APPDATA");
+    settings.runtime = start;
+    return locateVmLibrary(settings, start.vmLibraryPath);
+}
 
 // Real keys under HKEY_LOCAL_MACHINE and real runtime folders; the test
 // binary's own folder holds no "bin\java.dll", so the private step finds
@@ -40,7 +61,7 @@ TEST_F(RegisteredRuntimeSearch, ConfiguredFolderWithoutVmLibraryFallsThroughAndU
     registry.add(RegisteredRuntimes::javaSoftJre, "1.7", novm.c_str());
     registry.add(RegisteredRuntimes::javaSoftJre, "1.6.0_10", jre16.c_str());
 
-    Launcher launcher;
+    SearchedStart launcher;
     launcher.jrePath = runtime("configured", {"java"});
     ASSERT_TRUE(locateVmLibrary(launcher));
     EXPECT_EQ(launcher.vmLibraryPath, jre16 + "\\bin\\client\\jvm.dll");
@@ -53,7 +74,7 @@ TEST_F(RegisteredRuntimeSearch, RelativeConfiguredFolderIsTakenFromTheWorkingDir
     char previous[MAX_PATH];
     ASSERT_GT(GetCurrentDirectoryA(MAX_PATH, previous), 0u);
     ASSERT_TRUE(SetCurrentDirectoryA(folder.file("work").c_str()));
-    Launcher launcher;
+    SearchedStart launcher;
     launcher.jrePath = "rt";
     bool found = locateVmLibrary(launcher);
     SetCurrentDirectoryA(previous);
@@ -67,12 +88,12 @@ TEST_F(RegisteredRuntimeSearch, FavorServerTakesTheJdkServerVmOverAHigherClientO
     registry.add(RegisteredRuntimes::javaSoftJdk, "1.6.0_5", jdkHome.c_str());
     registry.add(RegisteredRuntimes::javaSoftJre, "1.7", runtime("jre17", {"client"}).c_str());
 
-    Launcher launcher;
+    SearchedStart launcher;
     launcher.jvmType = JvmType::FavorServer;
     ASSERT_TRUE(locateVmLibrary(launcher));
     EXPECT_EQ(launcher.vmLibraryPath, jdkHome + "jre\\bin\\server\\jvm.dll");
 
-    Launcher plain;
+    SearchedStart plain;
     ASSERT_TRUE(locateVmLibrary(plain));
     EXPECT_EQ(plain.vmLibraryPath, folder.file("jre17\\bin\\client\\jvm.dll"));
 }
@@ -83,12 +104,12 @@ TEST_F(RegisteredRuntimeSearch, JRockitKeysAreSearchedOnlyForThatProvider) {
     runtime("rockjdk17\\jre", {"jrockit"});
     registry.add(RegisteredRuntimes::jrockitJdk, "1.7", folder.file("rockjdk17").c_str());
 
-    Launcher javaSoftOnly;
+    SearchedStart javaSoftOnly;
     ASSERT_TRUE(locateVmLibrary(javaSoftOnly));
     EXPECT_EQ(javaSoftOnly.vmLibraryPath, folder.file("jre15\\bin\\client\\jvm.dll"));
 
     // "VM Provider" "jrockit"
-    Launcher jrockit;
+    SearchedStart jrockit;
     jrockit.javaSoftAllowed = jrockit.javaSoftPreferred = false;
     jrockit.jrockitAllowed = jrockit.jrockitPreferred = true;
     ASSERT_TRUE(locateVmLibrary(jrockit));
@@ -102,7 +123,7 @@ TEST_F(RegisteredRuntimeSearch, JRockitKeysAreSearchedOnlyForThatProvider) {
 // Found" dialog ends it with false and no VM library.
 TEST_F(RegisteredRuntimeSearch, NothingFoundAsksTheUserAndFailsWhenCancelled) {
     registry.add(RegisteredRuntimes::javaSoftJre, "1.6", runtime("novm", {"java"}).c_str());
-    Launcher launcher;
+    SearchedStart launcher;
     launcher.jrePath = runtime("configured", {});
     std::string caption;
     std::thread user([&] {

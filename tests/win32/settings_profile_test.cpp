@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "base/code_page.h"
-#include "launcher/launcher.h"
+#include "base/exe_folder.h"
 #include "settings/profile_reader.h"
 #include "settings/settings_store.h"
 #include "support/process.h"
@@ -95,8 +95,7 @@ TEST(SetWorkingDirectory, BecomesTheExecutablesFolder) {
     ASSERT_GT(GetCurrentDirectoryA(MAX_PATH, saved), 0u);
     TempFolder folder;
     ASSERT_TRUE(SetCurrentDirectoryA(folder.path().c_str()));
-    Launcher launcher;
-    setWorkingDirectory(launcher);
+    setWorkingDirectory(std::string(module, length));
     char now[MAX_PATH];
     DWORD got = GetCurrentDirectoryA(MAX_PATH, now);
     SetCurrentDirectoryA(saved);

@@ -60,16 +60,16 @@ protected:
         SetEnvironmentVariableA("TESTVM_DEFAULT_STACK", nullptr);
         classes = folder.makeFolder("classes");
         launcher.vmLibraryPath = library;
-        launcher.vmOptions = {"-Djava.class.path=" + classes};
+        launcher.vm.vmOptions = {"-Djava.class.path=" + classes};
     }
 
     void TearDown() override {
-        destroyVm(launcher);
+        destroyVm(launcher.vm);
         SetEnvironmentVariableA("TESTVM_RECORD", nullptr);
     }
 
     void script(const std::string& mainClass, const std::string& body) {
-        launcher.mainClass = mainClass;
+        launcher.vm.mainClass = mainClass;
         std::string path = mainClass;
         for (char& c : path)
             if (c == '/') c = '\\';
@@ -78,7 +78,7 @@ protected:
 
     // The run step's part: load the library, then the Java main thread.
     Outcome run() {
-        return guarded([this]() -> std::uint32_t { return loadVmLibrary(launcher) ? runJavaMain(launcher) : 98; });
+        return guarded([this]() -> std::uint32_t { return loadVmLibrary(launcher.vm, launcher.vmLibraryPath, launcher.reporter) ? launcher.runMain() : 98; });
     }
 
     TempFolder folder;
@@ -93,18 +93,18 @@ protected:
 TEST_F(TestVm, ArgumentsReachMainInOrderWithTheirCharacters) {
     ASSERT_EQ(GetACP(), 1252u);
     script("app/Main", "print-args\n");
-    launcher.wideArguments = {u"-nosplash",
+    launcher.arguments.wide = {u"-nosplash",
                               u"caf\u00E9",
                               u"\u20AC"
                               u"5",
                               u"",
                               u"two words",
                               u"\u65E5"};
-    launcher.startEvent.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    launcher.channel.startEvent.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     Outcome outcome = run();
     EXPECT_EQ(outcome.code, 0u);
     EXPECT_TRUE(outcome.boxes.empty());
-    EXPECT_EQ(WaitForSingleObject(launcher.startEvent.get(), 0), WAIT_OBJECT_0) << "the start gate stayed shut";
+    EXPECT_EQ(WaitForSingleObject(launcher.channel.startEvent.get(), 0), WAIT_OBJECT_0) << "the start gate stayed shut";
     std::string recorded = readFile(record);
     EXPECT_TRUE(hasLine(recorded, "args: 6"));
     EXPECT_EQ(linesAfter(recorded, "arg-utf16: "),
@@ -116,20 +116,20 @@ TEST_F(TestVm, ArgumentsReachMainInOrderWithTheirCharacters) {
 
 TEST_F(TestVm, RedirectedStreamsLandInTheFiles) {
     script("app/Main", "print out line\neprint err line\n");
-    launcher.outputFile = folder.write("out.txt", "stale output of an earlier run\r\n");
-    launcher.errorFile = folder.write("err-\xE9.txt", "stale errors of an earlier run\r\n");
+    launcher.vm.outputFile = folder.write("out.txt", "stale output of an earlier run\r\n");
+    launcher.vm.errorFile = folder.write("err-\xE9.txt", "stale errors of an earlier run\r\n");
     Outcome outcome = run();
     EXPECT_EQ(outcome.code, 0u);
-    EXPECT_EQ(readFile(launcher.outputFile), "out line\r\n");
-    EXPECT_EQ(readFile(launcher.errorFile), "err line\r\n");
+    EXPECT_EQ(readFile(launcher.vm.outputFile), "out line\r\n");
+    EXPECT_EQ(readFile(launcher.vm.errorFile), "err line\r\n");
 }
 
 // Standard output stays the process's own; the failure is printed on the
 // process's standard error before System.err moves to its file.
 TEST_F(TestVm, MissingOutputFolderLeavesTheStreamAndTheStartGoesOn) {
     script("app/Main", "print out line\neprint err line\n");
-    launcher.outputFile = folder.file("missing\\out.txt");
-    launcher.errorFile = folder.file("err.txt");
+    launcher.vm.outputFile = folder.file("missing\\out.txt");
+    launcher.vm.errorFile = folder.file("err.txt");
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     UniqueFileHandle out(CreateFileA(folder.file("stdout.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
                                      CREATE_ALWAYS, 0, nullptr));
@@ -145,10 +145,10 @@ TEST_F(TestVm, MissingOutputFolderLeavesTheStreamAndTheStartGoesOn) {
     EXPECT_EQ(outcome.code, 0u);
     EXPECT_TRUE(outcome.boxes.empty());
     EXPECT_EQ(readFile(folder.file("stdout.txt")), "out line\r\n");
-    EXPECT_NE(readFile(folder.file("stderr.txt")).find("java.io.FileNotFoundException: " + launcher.outputFile),
+    EXPECT_NE(readFile(folder.file("stderr.txt")).find("java.io.FileNotFoundException: " + launcher.vm.outputFile),
               std::string::npos)
         << readFile(folder.file("stderr.txt"));
-    EXPECT_EQ(readFile(launcher.errorFile), "err line\r\n");
+    EXPECT_EQ(readFile(launcher.vm.errorFile), "err line\r\n");
     EXPECT_FALSE(fileExists(folder.file("missing")));
 }
 
@@ -168,13 +168,13 @@ class MainEnds : public TestVm, public testing::WithParamInterface<MainOutcome> 
 // The VM's own exception is printed on System.err (the error file here);
 // only a missing class gets a box. The thread detaches on every path.
 TEST_P(MainEnds, WithItsCodeItsReportAndThePrintedException) {
-    launcher.mainClass = GetParam().mainClass;
+    launcher.vm.mainClass = GetParam().mainClass;
     if (GetParam().script) script(GetParam().mainClass, GetParam().script);
-    launcher.errorFile = folder.file("err.txt");
+    launcher.vm.errorFile = folder.file("err.txt");
     Outcome outcome = run();
     EXPECT_EQ(outcome.code, GetParam().code);
     EXPECT_EQ(outcome.boxes, GetParam().boxes);
-    std::string printed = readFile(launcher.errorFile);
+    std::string printed = readFile(launcher.vm.errorFile);
     EXPECT_NE(printed.find(GetParam().printed), std::string::npos) << printed;
     EXPECT_TRUE(hasLine(readFile(record), "event: detached"));
 }
@@ -208,10 +208,10 @@ class CreationFails : public TestVm, public testing::WithParamInterface<Creation
 
 TEST_P(CreationFails, WithTheReasonOfItsCode) {
     script("app/Main", "print-args\n");
-    launcher.vmOptions.push_back(std::string("-Dtestvm.create=") + GetParam().code);
+    launcher.vm.vmOptions.push_back(std::string("-Dtestvm.create=") + GetParam().code);
     Outcome outcome = run();
     EXPECT_EQ(outcome.code, 1u);
-    EXPECT_EQ(launcher.javaVm, nullptr);
+    EXPECT_EQ(launcher.vm.javaVm, nullptr);
     EXPECT_EQ(outcome.boxes,
               std::vector<std::string>{std::string("JNI exception: failed to create the Java VM\nReason: ") +
                                        GetParam().reason + ".\n"});
@@ -248,11 +248,11 @@ class JavaMainThreadStack : public TestVm, public testing::WithParamInterface<St
 // The sizes lie above 1 MB: Wine never reserves less for a thread stack.
 TEST_P(JavaMainThreadStack, IsTheReservationOfTheCreatingThread) {
     script("app/Main", "print-args\n");
-    launcher.mainThreadStackSize = GetParam().configured;
+    launcher.vm.mainThreadStackSize = GetParam().configured;
     SetEnvironmentVariableA("TESTVM_DEFAULT_STACK", GetParam().vmDefault);
     std::uint32_t expected = GetParam().expected ? GetParam().expected : ownStackReservation();
-    ASSERT_TRUE(loadVmLibrary(launcher));
-    EXPECT_EQ(runJavaMain(launcher), 0u);
+    ASSERT_TRUE(loadVmLibrary(launcher.vm, launcher.vmLibraryPath, launcher.reporter));
+    EXPECT_EQ(launcher.runMain(), 0u);
     std::string recorded = readFile(record);
     EXPECT_TRUE(hasLine(recorded, "thread-stack: " + std::to_string(expected))) << recorded;
     if (GetParam().configured == 0) {
@@ -272,8 +272,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, JavaMainThreadStack,
 
 TEST_F(TestVm, CreationGetsTheOptionsInOrderAndRejectsUnknownOnes) {
     script("app/Main", "print-args\n");
-    launcher.vmOptions.push_back("-Dname=a b");
-    launcher.vmOptions.push_back("-Xss512k");
+    launcher.vm.vmOptions.push_back("-Dname=a b");
+    launcher.vm.vmOptions.push_back("-Xss512k");
     Outcome outcome = run();
     EXPECT_EQ(outcome.code, 0u);
     std::string recorded = readFile(record);
@@ -295,10 +295,10 @@ class LoadFails : public TestVm, public testing::WithParamInterface<LoadFailure>
 
 TEST_P(LoadFails, WithItsReport) {
     launcher.vmLibraryPath = GetParam().prepare(folder);
-    Outcome outcome = guarded([this]() -> std::uint32_t { return loadVmLibrary(launcher) ? 0 : 1; });
+    Outcome outcome = guarded([this]() -> std::uint32_t { return loadVmLibrary(launcher.vm, launcher.vmLibraryPath, launcher.reporter) ? 0 : 1; });
     EXPECT_EQ(outcome.code, 1u);
     EXPECT_EQ(outcome.boxes, std::vector<std::string>{GetParam().expected(launcher.vmLibraryPath)});
-    EXPECT_EQ(launcher.createJavaVm, nullptr);
+    EXPECT_EQ(launcher.vm.createJavaVm, nullptr);
 }
 
 std::string systemLibrary(const char* name) {

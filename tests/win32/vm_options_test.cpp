@@ -53,6 +53,15 @@ TEST(ExpandEnvironment, ReplacesKnownReferencesAndKeepsUnknownOnes) {
     EXPECT_EQ(expandEnvironment("<%VMOPT_TEST_LONG%>"), "<" + longValue + ">");
 }
 
+// The environment step as the launcher takes it for this test program.
+void prepare(Launcher& launcher) {
+    char module[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, module, MAX_PATH);
+    ASSERT_TRUE(length > 0 && length < MAX_PATH);
+    launcher.settings.modulePath.assign(module, length);
+    prepareEnvironment(launcher.vm, launcher.settings, launcher.vmLibraryPath, launcher.reporter);
+}
+
 TEST(PrepareEnvironment, SetsTheRuntimeVariablesTheLibraryPathAndPath) {
     SavedEnvironment saved;
     const std::string oldPath = environmentVariable("Path");
@@ -60,13 +69,13 @@ TEST(PrepareEnvironment, SetsTheRuntimeVariablesTheLibraryPathAndPath) {
 
     Launcher launcher;
     launcher.vmLibraryPath = kJvm;
-    launcher.libraryPath = "native";
-    launcher.vmOptions = {"-Dkept=1"};
-    prepareEnvironment(launcher);
+    launcher.settings.libraryPath.value = "native";
+    launcher.vm.vmOptions = {"-Dkept=1"};
+    prepare(launcher);
     EXPECT_EQ(environmentVariable("KESTO_JVM_PATH"), kJvm);
     EXPECT_EQ(environmentVariable("KESTO_JVM_HOME"), "C:\\Java\\jre");
     // The library path sees the "Path" from before this step.
-    EXPECT_EQ(launcher.vmOptions, (std::vector<std::string>{"-Djava.library.path=native;" + moduleFolder() + ";.;" +
+    EXPECT_EQ(launcher.vm.vmOptions, (std::vector<std::string>{"-Djava.library.path=native;" + moduleFolder() + ";.;" +
                                                                 oldPath + ";C:\\Java\\jre\\lib",
                                                             "-Dkept=1"}));
     EXPECT_EQ(environmentVariable("Path"), oldPath + ";C:\\Java\\jre\\bin");
@@ -87,10 +96,10 @@ TEST(PrepareEnvironment, SystemPathGoesFirstAndMayUseTheRuntimeVariables) {
         SetEnvironmentVariableA("Path", oldPath.c_str());
         Launcher launcher;
         launcher.vmLibraryPath = "D:\\rt\\bin\\server\\jvm.dll";
-        launcher.systemPath = c.systemPath;
-        prepareEnvironment(launcher);
+        launcher.settings.systemPath.value = c.systemPath;
+        prepare(launcher);
         EXPECT_EQ(environmentVariable("Path"), c.expectedHead + oldPath + ";D:\\rt\\bin") << c.systemPath;
-        EXPECT_TRUE(launcher.vmOptions.empty()) << "no library path configured";
+        EXPECT_TRUE(launcher.vm.vmOptions.empty()) << "no library path configured";
     }
 }
 
@@ -187,6 +196,7 @@ TEST_F(AssembleVmOptions, EmptyClassPathIsReportedAndNothingIsAssembled) {
         "[Class Path]\r\n"
         "Class Path=\r\n"
         "[Java Runtime Environment]\r\n"
+        "Main Class=app.Main\r\n"
         "Virtual Machine Parameters=-Xss1m\r\n"
         "[Application]\r\n"
         "Output File=out.txt\r\n"

@@ -1,25 +1,9 @@
-// Stand-ins for the Win32 glue that portable code links against, so the
-// host tests can build a Launcher and observe reports.
+// Stand-ins for the Win32 glue that portable code links against.
 #include "unit/support/host_seams.h"
-
-#include "launcher/launcher.h"
-#include "resources/string_texts.h"
-#include "splash/splash_window_ptr.h"
 
 #include <map>
 
-void KernelHandleTraits::close(Value) noexcept {}
-void MappedViewTraits::close(Value) noexcept {}
-
-class SplashWindow {};
-void SplashWindowDeleter::operator()(SplashWindow* window) const noexcept { delete window; }
-
-Launcher::~Launcher() = default;
-
-std::vector<std::string>& recordedReports() {
-    static std::vector<std::string> reports;
-    return reports;
-}
+#include "resources/string_texts.h"
 
 std::string loadString(unsigned id) {
     static const std::map<unsigned, std::string> table = {
@@ -32,10 +16,4 @@ std::string loadString(unsigned id) {
     };
     auto it = table.find(id);
     return it == table.end() ? std::string() : it->second;
-}
-
-void reportError(const Launcher&, const std::string& text) { recordedReports().push_back(text); }
-
-void reportErrorFormatted(const Launcher& launcher, const std::string& format, const std::vector<Filler>& fillers) {
-    reportError(launcher, formatMessage(format, fillers));
 }

@@ -1,9 +1,14 @@
 #pragma once
-// The host tests' stand-ins for the error reports: every report is kept
-// here instead of being shown, and loadString answers the real texts.
+// The host tests' stand-ins for the Win32 glue: a reporter that keeps every
+// report instead of showing it, and loadString answering the real texts.
 #include <string>
 #include <vector>
 
 #include "base/messages.h"
 
-std::vector<std::string>& recordedReports();
+class RecordingReporter final : public Reporter {
+public:
+    void report(const std::string& text) const override { reports.push_back(text); }
+
+    mutable std::vector<std::string> reports;  // in the order they were made
+};

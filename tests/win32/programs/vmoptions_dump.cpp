@@ -40,7 +40,8 @@ int main() {
     for (const std::string& a : launcher.arguments.ansi) out += "argument=[" + a + "]\n";
     out += "output=[" + launcher.vm.outputFile + "]\n";
     out += "error=[" + launcher.vm.errorFile + "]\n";
-    out += "cmd=[" + expandEnvironment(settings.cmd.value) + "]\n";
+    // What the assembly made of "Cmd".
+    out += "cmd=[" + (assembled ? expandEnvironment(settings.cmd.value) : std::string()) + "]\n";
     out += "stack=" + std::to_string(launcher.vm.mainThreadStackSize) + "\n";
 
     UniqueFileHandle dump(CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
