@@ -7,17 +7,6 @@ bool splashSuppressed(const std::vector<std::string>& arguments) {
     return findArgument(arguments, "-nosplash") >= 0 || findArgument(arguments, "/nosplash") >= 0;
 }
 
-bool prefersNativeSplash(const std::string& value) {
-    // ASCII letters only: no lead byte of a double-byte character is one.
-    static const char yes[] = "yes";
-    if (value.size() != 3) return false;
-    for (int i = 0; i < 3; ++i)
-        if ((value[i] | 0x20) != yes[i]) return false;
-    return true;
-}
-
-bool splashShadowWanted(const std::string& value) { return value == "true"; }
-
 SplashRect splashPlacement(int screenWidth, int screenHeight, int width, int height) {
     SplashRect rect;
     rect.left = (screenWidth - width) / 2;

@@ -1,7 +1,8 @@
 #pragma once
 // The splash screen's decisions on plain values: whether a start shows one,
-// which kind, where the own window goes, where the runtime's native splash
-// library lies.
+// where the own window goes, which pictures it takes, where the runtime's
+// native splash library lies. Its keys' keyword rules are the settings
+// table's (settings/settings_keys.h).
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -10,11 +11,6 @@
 
 // An argument is exactly "-nosplash" or "/nosplash" (case matters).
 bool splashSuppressed(const std::vector<std::string>& arguments);
-// "Preffer Native Splash Screen" (or "Prefer Native Splash Screen"): only
-// "Yes", in any case.
-bool prefersNativeSplash(const std::string& value);
-// "Splash Screen Shadow": only exactly "true".
-bool splashShadowWanted(const std::string& value);
 
 struct SplashRect {
     int left = 0;

@@ -16,9 +16,9 @@
 
 #include "instance/forwarding.h"
 #include "jvm/windows_1252.h"
-#include "launcher/launcher.h"
 #include "unit/support/host_seams.h"
 #include "vmhost/java_vm.h"
+#include "vmhost/vm_host.h"
 
 namespace {
 
@@ -68,19 +68,19 @@ protected:
         folder = pattern;
         void* library = dlopen(KESTO_LIBJVM, RTLD_NOW | RTLD_GLOBAL);
         ASSERT_NE(library, nullptr) << dlerror();
-        launcher.createJavaVm = reinterpret_cast<CreateJavaVmFunction>(dlsym(library, "JNI_CreateJavaVM"));
-        ASSERT_NE(launcher.createJavaVm, nullptr);
-        launcher.vmOptions = {"-Djava.class.path=" KESTO_FIXTURE_CLASSES, "-Dfixture.record=" + record()};
+        vm.createJavaVm = reinterpret_cast<CreateJavaVmFunction>(dlsym(library, "JNI_CreateJavaVM"));
+        ASSERT_NE(vm.createJavaVm, nullptr);
+        vm.vmOptions = {"-Djava.class.path=" KESTO_FIXTURE_CLASSES, "-Dfixture.record=" + record()};
         // The VM runs on as the application's would, its creating thread detached.
         std::thread([this] {
-            created = createVm(launcher, cp1252);
-            if (created) launcher.javaVm->DetachCurrentThread();
+            created = createVm(vm, cp1252, reporter);
+            if (created) vm.javaVm->DetachCurrentThread();
         }).join();
         ASSERT_TRUE(created);
     }
 
     void TearDown() override {
-        auto destroyed = std::async(std::launch::async, [this] { destroyVm(launcher); });
+        auto destroyed = std::async(std::launch::async, [this] { destroyVm(vm); });
         if (destroyed.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
             ADD_FAILURE() << "DestroyJavaVM did not return: a thread was left attached";
             std::_Exit(1);
@@ -90,7 +90,8 @@ protected:
 
     std::string record() const { return folder + "/record.txt"; }
 
-    Launcher launcher;
+    VmHost vm;
+    RecordingReporter reporter;
     std::string folder;
     bool created = false;
 };
@@ -102,10 +103,10 @@ TEST_P(ForwardToRealVm, OnAnAttachedThread) {
     testing::internal::CaptureStderr();
     std::thread worker([&] {
         JNIEnv* env = nullptr;
-        ASSERT_EQ(launcher.javaVm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr), JNI_OK);
+        ASSERT_EQ(vm.javaVm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr), JNI_OK);
         callSecondaryMain(env, cp1252, c.mainClass, c.arguments, reply);
         pendingAfter = env->ExceptionCheck() == JNI_TRUE;
-        EXPECT_EQ(launcher.javaVm->DetachCurrentThread(), JNI_OK);
+        EXPECT_EQ(vm.javaVm->DetachCurrentThread(), JNI_OK);
     });
     worker.join();
     std::string error = testing::internal::GetCapturedStderr();

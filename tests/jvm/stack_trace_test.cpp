@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "jvm/windows_1252.h"
-#include "launcher/launcher.h"
 #include "unit/support/host_seams.h"
 #include "vmhost/java_vm.h"
+#include "vmhost/vm_host.h"
 #include "vmhost/uncaught_exception.h"
 
 namespace {
@@ -25,10 +25,10 @@ protected:
     void SetUp() override {
         void* library = dlopen(KESTO_LIBJVM, RTLD_NOW | RTLD_GLOBAL);
         ASSERT_NE(library, nullptr) << dlerror();
-        launcher.createJavaVm = reinterpret_cast<CreateJavaVmFunction>(dlsym(library, "JNI_CreateJavaVM"));
-        launcher.getDefaultJavaVmInitArgs =
+        vm.createJavaVm = reinterpret_cast<CreateJavaVmFunction>(dlsym(library, "JNI_CreateJavaVM"));
+        vm.getDefaultJavaVmInitArgs =
             reinterpret_cast<GetDefaultJavaVmInitArgsFunction>(dlsym(library, "JNI_GetDefaultJavaVMInitArgs"));
-        launcher.vmOptions = {"-Djava.class.path=" KESTO_FIXTURE_CLASSES};
+        vm.vmOptions = {"-Djava.class.path=" KESTO_FIXTURE_CLASSES};
     }
 
     // Runs `body` with the VM's environment on a thread of its own, as the
@@ -36,10 +36,10 @@ protected:
     template <class Body>
     void onJavaThread(Body body) {
         std::thread thread([&] {
-            ASSERT_TRUE(createVm(launcher, cp1252));
-            body(launcher.mainEnv);
-            EXPECT_FALSE(launcher.mainEnv->ExceptionCheck()) << "an exception was left pending";
-            launcher.javaVm->DetachCurrentThread();
+            ASSERT_TRUE(createVm(vm, cp1252, reporter));
+            body(vm.mainEnv);
+            EXPECT_FALSE(vm.mainEnv->ExceptionCheck()) << "an exception was left pending";
+            vm.javaVm->DetachCurrentThread();
         });
         thread.join();
     }
@@ -53,7 +53,8 @@ protected:
         return static_cast<jthrowable>(env->NewObject(c, init, text));
     }
 
-    Launcher launcher;
+    VmHost vm;
+    RecordingReporter reporter;
 };
 
 // Characters outside ASCII keep their identity (no UTF-8 byte pairs), and

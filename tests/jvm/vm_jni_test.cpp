@@ -14,11 +14,10 @@
 #include <thread>
 
 #include "jvm/windows_1252.h"
-#include "launcher/launcher.h"
 #include "support/recording_main_host.h"
-#include "unit/support/host_seams.h"
 #include "vmhost/java_main.h"
 #include "vmhost/java_vm.h"
+#include "vmhost/vm_host.h"
 
 namespace {
 
@@ -43,13 +42,12 @@ protected:
         folder = pattern;
         void* library = dlopen(KESTO_LIBJVM, RTLD_NOW | RTLD_GLOBAL);
         ASSERT_NE(library, nullptr) << dlerror();
-        launcher.createJavaVm = reinterpret_cast<CreateJavaVmFunction>(dlsym(library, "JNI_CreateJavaVM"));
-        launcher.getDefaultJavaVmInitArgs =
+        vm.createJavaVm = reinterpret_cast<CreateJavaVmFunction>(dlsym(library, "JNI_CreateJavaVM"));
+        vm.getDefaultJavaVmInitArgs =
             reinterpret_cast<GetDefaultJavaVmInitArgsFunction>(dlsym(library, "JNI_GetDefaultJavaVMInitArgs"));
-        ASSERT_NE(launcher.createJavaVm, nullptr);
-        ASSERT_NE(launcher.getDefaultJavaVmInitArgs, nullptr);
-        launcher.vmOptions = {"-Djava.class.path=" KESTO_FIXTURE_CLASSES, "-Dfixture.record=" + file("record.txt")};
-        recordedReports().clear();
+        ASSERT_NE(vm.createJavaVm, nullptr);
+        ASSERT_NE(vm.getDefaultJavaVmInitArgs, nullptr);
+        vm.vmOptions = {"-Djava.class.path=" KESTO_FIXTURE_CLASSES, "-Dfixture.record=" + file("record.txt")};
     }
 
     void TearDown() override {
@@ -62,8 +60,8 @@ protected:
     // The launcher's teardown, bounded: a VM that still counts a thread that
     // has gone would wait for it forever.
     void destroyWithin(std::chrono::seconds limit) {
-        if (!launcher.javaVm) return;
-        auto destroyed = std::async(std::launch::async, [this] { destroyVm(launcher); });
+        if (!vm.javaVm) return;
+        auto destroyed = std::async(std::launch::async, [this] { destroyVm(vm); });
         if (destroyed.wait_for(limit) != std::future_status::ready) {
             ADD_FAILURE() << "DestroyJavaVM did not return";
             std::_Exit(1);
@@ -75,16 +73,17 @@ protected:
     std::uint32_t runJavaMainThread(bool* detached = nullptr) {
         std::uint32_t code = 99;
         std::thread thread([&] {
-            code = javaMainThread(launcher, host);
+            code = javaMainThread(vm, arguments, host);
             JNIEnv* env = nullptr;
-            if (detached && launcher.javaVm)
-                *detached = launcher.javaVm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_2) == JNI_EDETACHED;
+            if (detached && vm.javaVm)
+                *detached = vm.javaVm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_2) == JNI_EDETACHED;
         });
         thread.join();
         return code;
     }
 
-    Launcher launcher;
+    VmHost vm;
+    std::vector<std::u16string> arguments;  // for main
     RecordingMainHost host{cp1252};
     std::string folder;
 };
@@ -102,16 +101,15 @@ class ArgumentsReachMain : public RealVm, public testing::WithParamInterface<Arg
 // The UTF-16 arguments arrive unchanged, whatever the VM's default charset,
 // also characters that no single ANSI code page holds together.
 TEST_P(ArgumentsReachMain, InOrderWithTheirCharacters) {
-    launcher.mainClass = "fixture/ArgsMain";
-    launcher.wideArguments = GetParam().arguments;
-    launcher.startEvent.reset(reinterpret_cast<void*>(1));
+    vm.mainClass = "fixture/ArgsMain";
+    arguments = GetParam().arguments;
     bool detached = false;
     EXPECT_EQ(runJavaMainThread(&detached), 0u);
     EXPECT_TRUE(detached);
     EXPECT_EQ(host.startGateOpened, 1);
+    EXPECT_EQ(host.mainClassAtTheGate, "fixture/ArgsMain");
     EXPECT_EQ(readAll(file("record.txt")), GetParam().record);
-    EXPECT_TRUE(recordedReports().empty());
-    launcher.startEvent.release();
+    EXPECT_TRUE(host.reports.reports.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,24 +128,27 @@ INSTANTIATE_TEST_SUITE_P(
 // JarFile; a jar without Main-Class, or none at the path, gives
 // IDS_NO_MAIN_CLASS.
 TEST_F(RealVm, MainClassFromTheJarsManifest) {
-    launcher.vmOptions[0] = "-Djava.class.path=" KESTO_FIXTURE_JARS "/main.jar";
-    launcher.mainClassJar = KESTO_FIXTURE_JARS "/main.jar";
-    launcher.wideArguments = {u"x"};
+    vm.vmOptions[0] = "-Djava.class.path=" KESTO_FIXTURE_JARS "/main.jar";
+    vm.mainClassJar = KESTO_FIXTURE_JARS "/main.jar";
+    arguments = {u"x"};
     EXPECT_EQ(runJavaMainThread(), 0u);
-    EXPECT_EQ(launcher.mainClass, "fixture/ArgsMain");
+    EXPECT_EQ(vm.mainClass, "fixture/ArgsMain");
+    // The gate opens with the manifest's class: forwarded starts go there.
+    EXPECT_EQ(host.startGateOpened, 1);
+    EXPECT_EQ(host.mainClassAtTheGate, "fixture/ArgsMain");
     EXPECT_EQ(readAll(file("record.txt")), "args: 1\nx\n");
-    EXPECT_TRUE(recordedReports().empty());
+    EXPECT_TRUE(host.reports.reports.empty());
 }
 
 class NoMainClassFromTheJar : public RealVm, public testing::WithParamInterface<const char*> {};
 
 // One VM per process: one jar per test.
 TEST_P(NoMainClassFromTheJar, Reports210AndDetaches) {
-    launcher.mainClassJar = std::string(KESTO_FIXTURE_JARS "/") + GetParam();
+    vm.mainClassJar = std::string(KESTO_FIXTURE_JARS "/") + GetParam();
     bool detached = false;
     EXPECT_EQ(runJavaMainThread(&detached), 1u);
     EXPECT_TRUE(detached);
-    EXPECT_EQ(recordedReports(), std::vector<std::string>{"Main class was not specified in INI file."});
+    EXPECT_EQ(host.reports.reports, std::vector<std::string>{"Main class was not specified in INI file."});
     EXPECT_EQ(host.startGateOpened, 0);
 }
 
@@ -161,9 +162,9 @@ INSTANTIATE_TEST_SUITE_P(Jars, NoMainClassFromTheJar, testing::Values("nomain.ja
 TEST_F(RealVm, RedirectedStreamsLandInTheFiles) {
     writeAll(file("out.txt"), "stale output of an earlier run\n");
     writeAll(file("err-\xC3\xA9.txt"), "stale errors of an earlier run\n");
-    launcher.mainClass = "fixture/PrintMain";
-    launcher.outputFile = file("out.txt");
-    launcher.errorFile = file("err-\xE9.txt");
+    vm.mainClass = "fixture/PrintMain";
+    vm.outputFile = file("out.txt");
+    vm.errorFile = file("err-\xE9.txt");
     EXPECT_EQ(runJavaMainThread(), 0u);
     EXPECT_EQ(readAll(file("out.txt")), "out line\n");
     EXPECT_EQ(readAll(file("err-\xC3\xA9.txt")), "err line\n");
@@ -172,17 +173,17 @@ TEST_F(RealVm, RedirectedStreamsLandInTheFiles) {
 // One name for both streams (as the settings are read, the same text): one
 // PrintStream over one FileOutputStream, so both lines are kept, in order.
 TEST_F(RealVm, OneFileForBothStreamsKeepsEveryLineInOrder) {
-    launcher.mainClass = "fixture/PrintMain";
-    launcher.outputFile = file("log.txt");
-    launcher.errorFile = file("log.txt");
+    vm.mainClass = "fixture/PrintMain";
+    vm.outputFile = file("log.txt");
+    vm.errorFile = file("log.txt");
     EXPECT_EQ(runJavaMainThread(), 0u);
     EXPECT_EQ(readAll(file("log.txt")), "out line\nerr line\n");
 }
 
 TEST_F(RealVm, MissingOutputFolderLeavesTheStreamAndTheStartGoesOn) {
-    launcher.mainClass = "fixture/PrintMain";
-    launcher.outputFile = file("missing/out.txt");
-    launcher.errorFile = file("err.txt");
+    vm.mainClass = "fixture/PrintMain";
+    vm.outputFile = file("missing/out.txt");
+    vm.errorFile = file("err.txt");
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     std::uint32_t code = runJavaMainThread();
@@ -194,19 +195,19 @@ TEST_F(RealVm, MissingOutputFolderLeavesTheStreamAndTheStartGoesOn) {
     EXPECT_THAT(err, HasSubstr("java.io.FileNotFoundException: " + file("missing/out.txt")));
     EXPECT_EQ(readAll(file("err.txt")), "err line\n");
     EXPECT_FALSE(std::filesystem::exists(file("missing")));
-    EXPECT_TRUE(recordedReports().empty());
+    EXPECT_TRUE(host.reports.reports.empty());
 }
 
 // The lookup leaves NoSuchMethodError pending, so no box is shown: the
 // printed error is the only trace.
 TEST_F(RealVm, ClassWithoutMainLeavesNoSuchMethodErrorPending) {
-    launcher.mainClass = "fixture/NoMain";
-    launcher.errorFile = file("err.txt");
+    vm.mainClass = "fixture/NoMain";
+    vm.errorFile = file("err.txt");
     bool pendingAfterLookup = false;
     bool invoked = true;
     std::thread thread([&] {
-        ASSERT_TRUE(createVm(launcher, cp1252));
-        JNIEnv* env = launcher.mainEnv;
+        ASSERT_TRUE(createVm(vm, cp1252, host.reporter()));
+        JNIEnv* env = vm.mainEnv;
         jclass noMain = env->FindClass("fixture/NoMain");
         ASSERT_NE(noMain, nullptr);
         EXPECT_EQ(env->GetStaticMethodID(noMain, "main", "([Ljava/lang/String;)V"), nullptr);
@@ -218,21 +219,22 @@ TEST_F(RealVm, ClassWithoutMainLeavesNoSuchMethodErrorPending) {
         env->DeleteLocalRef(error);
         env->DeleteLocalRef(noMain);
 
-        invoked = invokeMain(launcher, host);
+        invoked = invokeMain(vm, arguments, host);
     });
     thread.join();
     EXPECT_TRUE(pendingAfterLookup);
     EXPECT_FALSE(invoked);
+    EXPECT_EQ(host.startGateOpened, 0);
     EXPECT_THAT(readAll(file("err.txt")),
                 HasSubstr("java.lang.NoSuchMethodError: static Lfixture/NoMain;.main([Ljava/lang/String;)V"));
-    EXPECT_TRUE(recordedReports().empty());
+    EXPECT_TRUE(host.reports.reports.empty());
 }
 
 // ExceptionDescribe prints the trace on System.err (here the error file);
 // main still counts as called and returned.
 TEST_F(RealVm, UncaughtExceptionIsPrintedAndHandedToTheHost) {
-    launcher.mainClass = "fixture/ThrowMain";
-    launcher.errorFile = file("err.txt");
+    vm.mainClass = "fixture/ThrowMain";
+    vm.errorFile = file("err.txt");
     testing::internal::CaptureStderr();
     bool detached = false;
     std::uint32_t code = runJavaMainThread(&detached);
@@ -244,31 +246,30 @@ TEST_F(RealVm, UncaughtExceptionIsPrintedAndHandedToTheHost) {
                 HasSubstr("java.lang.IllegalStateException: boom\n\tat fixture.ThrowMain.main(ThrowMain.java:5)"));
     // HotSpot writes the heading to the native standard error, not to System.err.
     EXPECT_THAT(processErr, HasSubstr("Exception in thread \"main\" "));
+    EXPECT_EQ(host.startGateOpened, 1);
     EXPECT_EQ(host.uncaughtExceptions, 1);
     EXPECT_FALSE(host.exceptionWasNull);
     EXPECT_FALSE(host.exceptionWasPending);
-    EXPECT_TRUE(recordedReports().empty());
+    EXPECT_TRUE(host.reports.reports.empty());
 }
 
 // IDS_MAIN_CLASS_NOT_FOUND quotes the class as the launcher holds it; the failed thread
 // still detaches, so destroying the VM does not wait for it.
 TEST_F(RealVm, MissingMainClassReports215AndTheVmCanBeDestroyed) {
-    launcher.mainClass = "com/acme/app/Main";
-    launcher.errorFile = file("err.txt");
-    launcher.startEvent.reset(reinterpret_cast<void*>(1));
+    vm.mainClass = "com/acme/app/Main";
+    vm.errorFile = file("err.txt");
     bool detached = false;
     EXPECT_EQ(runJavaMainThread(&detached), 1u);
     EXPECT_TRUE(detached);
     EXPECT_EQ(host.startGateOpened, 0);
-    EXPECT_EQ(recordedReports(), std::vector<std::string>{"Could not find the main class com/acme/app/Main.\n"});
+    EXPECT_EQ(host.reports.reports, std::vector<std::string>{"Could not find the main class com/acme/app/Main.\n"});
     EXPECT_THAT(readAll(file("err.txt")), HasSubstr("java.lang.NoClassDefFoundError: com/acme/app/Main"));
     destroyWithin(std::chrono::seconds(20));
-    EXPECT_EQ(launcher.javaVm, nullptr);
-    launcher.startEvent.release();
+    EXPECT_EQ(vm.javaVm, nullptr);
 }
 
 TEST_F(RealVm, DestroyWaitsForTheApplicationsThreads) {
-    launcher.mainClass = "fixture/ThreadMain";
+    vm.mainClass = "fixture/ThreadMain";
     EXPECT_EQ(runJavaMainThread(), 0u);
     EXPECT_FALSE(std::filesystem::exists(file("record.txt"))) << "main did not return before its thread ended";
     destroyWithin(std::chrono::seconds(20));
@@ -288,15 +289,16 @@ class CreationFailsWith : public RealVm, public testing::WithParamInterface<Crea
 // Unrecognised options are not ignored; the report names the reason of
 // the VM's result code.
 TEST_P(CreationFailsWith, ItsReason) {
-    launcher.mainClass = "fixture/PrintMain";
-    launcher.vmOptions.push_back(GetParam().option);
+    vm.mainClass = "fixture/PrintMain";
+    vm.vmOptions.push_back(GetParam().option);
     testing::internal::CaptureStderr();
     std::uint32_t code = runJavaMainThread();
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(code, 1u);
-    EXPECT_EQ(launcher.javaVm, nullptr);
-    EXPECT_EQ(launcher.mainEnv, nullptr);
-    EXPECT_EQ(recordedReports(),
+    EXPECT_EQ(vm.javaVm, nullptr);
+    EXPECT_EQ(vm.mainEnv, nullptr);
+    EXPECT_EQ(host.startGateOpened, 0);
+    EXPECT_EQ(host.reports.reports,
               std::vector<std::string>{std::string("JNI exception: failed to create the Java VM\nReason: ") +
                                        GetParam().reason + ".\n"});
 }
@@ -310,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CreationFailsWith,
 
 // The JDK 1.1 record as this VM fills it: its default thread stack size.
 TEST_F(RealVm, DefaultJavaStackSizeIsTheVmsThreadStackSize) {
-    EXPECT_EQ(defaultJavaStackSize(launcher), 1024u * 1024u);
+    EXPECT_EQ(defaultJavaStackSize(vm), 1024u * 1024u);
 }
 
 }  // namespace

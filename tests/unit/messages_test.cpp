@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/messages.h"
+#include "unit/support/host_seams.h"
 
 namespace {
 
@@ -66,6 +67,15 @@ TEST(FormatMessage, HugeWidthsAndPrecisionsStopAtTheLimit) {
         SCOPED_TRACE(c.format);
         EXPECT_EQ(formatMessage(c.format, c.fillers), c.expected);
     }
+}
+
+// A report reaches the reporter once, as given or as formatted; a filler
+// is never read as a format.
+TEST(ReportError, GoesToTheReporterOnce) {
+    RecordingReporter reporter;
+    reportError(reporter, "plain %s");
+    reportErrorFormatted(reporter, "Failed to load Main Class: %s.\n", {"a/%d"});
+    EXPECT_EQ(reporter.reports, (std::vector<std::string>{"plain %s", "Failed to load Main Class: a/%d.\n"}));
 }
 
 }  // namespace

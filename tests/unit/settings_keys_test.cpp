@@ -1,8 +1,7 @@
-// The table of settings keys against the launcher's own reads: every key
-// that a read in the product sources names is in the table, named by the
-// table's shared constants, read the way the table says, and every row of
-// the table is read somewhere.
-#include <algorithm>
+// The table of settings keys against the launcher's own reads: every row
+// stands at its id, its keywords and case rules are the values the settings
+// pass takes, every key the passes read is a row, read in its row's pass and
+// by its row's layer, and the README's settings reference documents each row.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -10,153 +9,206 @@
 #include <fstream>
 #include <map>
 #include <regex>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "launcher/launcher.h"
-#include "settings/launcher_settings.h"
 #include "settings/settings_keys.h"
-#include "splash/splash_settings.h"
+#include "settings/start_settings.h"
 #include "unit/support/fake_profile_reader.h"
+#include "unit/support/host_seams.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Read {
-    std::string section, key;
-    bool layered;
-    std::string where;
-    bool sharedNames;  // section and key named by the constants of settings_keys.h
+class NoSources : public SettingsSources {
+public:
+    explicit NoSources(std::string embedded = std::string()) : embedded_(std::move(embedded)) {}
+    std::string embeddedSettingsText(const std::string&) const override { return embedded_; }
+    bool fileExists(const std::string&) const override { return false; }
+
+private:
+    std::string embedded_;
 };
 
-// The arguments of the call whose "(" is at `open`, split at top-level commas.
-std::vector<std::string> callArguments(const std::string& text, std::size_t open) {
-    std::vector<std::string> args(1);
-    int depth = 0;
-    bool inString = false;
-    for (std::size_t i = open + 1; i < text.size(); ++i) {
-        char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                args.back() += text[i++];
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '(') {
-            ++depth;
-        } else if (c == ')') {
-            if (depth-- == 0) break;
-        } else if (c == ',' && depth == 0) {
-            args.emplace_back();
-            continue;
-        }
-        args.back() += text[i];
+// The location fields of a start of run.exe beside run.ini.
+StartSettings located() {
+    StartSettings settings;
+    settings.modulePath = "C:\\App\\run.exe";
+    settings.exeFolder = "C:\\App";
+    settings.settingsPath = "run.ini";
+    return settings;
+}
+
+TEST(SettingsKeys, EveryIdNamesTheRowAtItsIndex) {
+    for (std::size_t i = 0; i < settingKeyCount; ++i) {
+        EXPECT_EQ(static_cast<std::size_t>(settingKeys[i].id), i) << settingKeys[i].key;
+        EXPECT_EQ(&settingKey(static_cast<SettingId>(i)), &settingKeys[i]) << settingKeys[i].key;
     }
-    for (std::string& a : args) a = std::regex_replace(a, std::regex("^\\s+|\\s+$"), "");
-    return args;
+    const struct {
+        SettingId id;
+        const char* section;
+        const char* key;
+    } names[] = {
+        {SettingId::ProductCode, "Product Information", "Product Code"},
+        {SettingId::UpgradeCode, "Product Information", "Upgrade Code"},
+        {SettingId::ProductName, "Product Information", "Product Name"},
+        {SettingId::MinimumVersion, "Java Runtime Environment", "Minimum Version"},
+        {SettingId::MaximumVersion, "Java Runtime Environment", "Maximum Version"},
+        {SettingId::PreferredVersions, "Java Runtime Environment", "Preferred versions"},
+        {SettingId::JrePath, "Java Runtime Environment", "JRE Path"},
+        {SettingId::JvmType, "Java Runtime Environment", "JVM Type"},
+        {SettingId::JvmSource, "Java Runtime Environment", "JVM Source"},
+        {SettingId::VmProvider, "Java Runtime Environment", "VM Provider"},
+        {SettingId::MainClass, "Java Runtime Environment", "Main Class"},
+        {SettingId::SystemPath, "Java Runtime Environment", "System Path"},
+        {SettingId::LibraryPath, "Java Runtime Environment", "Library Path"},
+        {SettingId::VmParameters, "Java Runtime Environment", "Virtual Machine Parameters"},
+        {SettingId::ClassPath, "Class Path", "Class Path"},
+        {SettingId::ApplicationType, "Application", "Application Type"},
+        {SettingId::SingleInstance, "Application", "Single Instance"},
+        {SettingId::FailureCheck, "Application", "Failure Check"},
+        {SettingId::OverrideWorkingDir, "Application", "Override WorkingDir"},
+        {SettingId::OutputFile, "Application", "Output File"},
+        {SettingId::ErrorFile, "Application", "Error File"},
+        {SettingId::Cmd, "Application", "Cmd"},
+        {SettingId::SplashScreen, "Display", "Splash Screen"},
+        {SettingId::SplashScreenShadow, "Display", "Splash Screen Shadow"},
+        {SettingId::PrefferNativeSplash, "Display", "Preffer Native Splash Screen"},
+        {SettingId::PreferNativeSplash, "Display", "Prefer Native Splash Screen"},
+    };
+    ASSERT_EQ(std::size(names), settingKeyCount);
+    for (const auto& n : names) {
+        EXPECT_STREQ(settingKey(n.id).section, n.section) << n.key;
+        EXPECT_STREQ(settingKey(n.id).key, n.key);
+    }
 }
 
-// A literal's text or a named constant's; empty when it is neither.
-std::string resolve(const std::string& arg, const std::map<std::string, std::string>& constants) {
-    std::smatch m;
-    if (std::regex_match(arg, m, std::regex("\"([^\"]*)\""))) return m[1];
-    auto it = constants.find(arg);
-    return it == constants.end() ? std::string() : it->second;
+// An exact keyword matches only as written; an any-case one with its ASCII
+// letters folded, nothing else (no blanks, no other bytes); a key without
+// keywords matches nothing.
+TEST(SettingsKeys, KeywordIndexFollowsTheCaseRule) {
+    const struct {
+        SettingId id;
+        const char* value;
+        int index;
+    } cases[] = {
+        {SettingId::JvmType, "server", 0},
+        {SettingId::JvmType, "favor_server", 1},
+        {SettingId::JvmType, "Server", -1},
+        {SettingId::JvmType, "FAVOR_SERVER", -1},
+        {SettingId::JvmType, "server ", -1},
+        {SettingId::JvmType, "", -1},
+        {SettingId::JvmSource, "only_JDK", 3},
+        {SettingId::JvmSource, "only_jdk", -1},
+        {SettingId::VmProvider, "jrockit", 0},
+        {SettingId::VmProvider, "FAVOR_SUN", 1},
+        {SettingId::VmProvider, "Favor_JRockit", 2},
+        {SettingId::VmProvider, "aNY", 3},
+        {SettingId::VmProvider, "any ", -1},
+        {SettingId::VmProvider, "an", -1},
+        {SettingId::VmProvider, "", -1},
+        {SettingId::SingleInstance, "yes", 0},
+        {SettingId::SingleInstance, "Yes", -1},
+        {SettingId::ApplicationType, "service", 0},
+        {SettingId::ApplicationType, "Service", -1},
+        {SettingId::FailureCheck, "Yes", 0},
+        {SettingId::FailureCheck, "yES", 0},
+        {SettingId::FailureCheck, "Yes ", -1},
+        {SettingId::FailureCheck, "Y\xC5S", -1},
+        {SettingId::OverrideWorkingDir, "YES", 0},
+        {SettingId::SplashScreenShadow, "true", 0},
+        {SettingId::SplashScreenShadow, "True", -1},
+        {SettingId::SplashScreenShadow, "TRUE", -1},
+        {SettingId::PrefferNativeSplash, "yes", 0},
+        {SettingId::PrefferNativeSplash, "YeS", 0},
+        {SettingId::PrefferNativeSplash, "yess", -1},
+        {SettingId::PreferNativeSplash, "Yes", 0},
+        {SettingId::PreferNativeSplash, " yes", -1},
+        {SettingId::MinimumVersion, "any", 0},
+        {SettingId::MinimumVersion, "Any", -1},
+        {SettingId::MainClass, "", -1},
+        {SettingId::MainClass, "any", -1},
+    };
+    for (const auto& c : cases) {
+        const SettingKey& key = settingKey(c.id);
+        EXPECT_EQ(keywordIndex(key, c.value), c.index) << key.key << "=" << c.value;
+        EXPECT_EQ(isAllowedKeyword(key, c.value), c.index >= 0) << key.key << "=" << c.value;
+    }
 }
 
-std::string fileText(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
+// Whether `reads` ("file|section|key") hold a read of exactly `section` and `key`.
+bool holds(const std::vector<std::string>& reads, const std::string& section, const std::string& key) {
+    for (const std::string& read : reads)
+        if (read.substr(read.find('|') + 1) == section + "|" + key) return true;
+    return false;
 }
 
-// The k-constants that `text` defines, as name -> text.
-std::map<std::string, std::string> constantsOf(const std::string& text) {
-    static const std::regex constant("(k\\w+)\\[\\]\\s*=\\s*\"([^\"]*)\"");
-    std::map<std::string, std::string> constants;
-    for (std::sregex_iterator it(text.begin(), text.end(), constant), end; it != end; ++it)
-        constants[(*it)[1]] = (*it)[2];
-    return constants;
-}
-
-std::vector<Read> launcherReads(std::vector<std::string>& unresolved) {
-    std::vector<Read> reads;
-    // The shared names of settings_keys.h, resolved to their text: a read
-    // that names them is still held against the table by its text.
-    const std::map<std::string, std::string> sharedNames =
-        constantsOf(fileText(fs::path(KESTO_SOURCE_DIR) / "settings" / "settings_keys.h"));
-    const std::regex call("(\\.|->|\\b)(lookup|read|readProfileString|applicationSettingIs)\\s*\\(");
-    for (const char* folder : {"base", "launcher", "settings", "runtime", "vmhost", "instance", "splash", "ui"}) {
-        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(fs::path(KESTO_SOURCE_DIR) / folder)) {
-            if (entry.path().extension() != ".cpp") continue;
-            const std::string text = fileText(entry.path());
-            std::map<std::string, std::string> constants = constantsOf(text);
-            constants.insert(sharedNames.begin(), sharedNames.end());
-            for (std::sregex_iterator it(text.begin(), text.end(), call), end; it != end; ++it) {
-                const std::string name = (*it)[2];
-                const bool member = (*it)[1] == "." || (*it)[1] == "->";
-                std::size_t open = static_cast<std::size_t>(it->position(0) + it->length(0) - 1);
-                std::vector<std::string> args = callArguments(text, open);
-                // Declarations and definitions name types, not values.
-                if (args[0].find("const ") != std::string::npos || args[0].find("std::") == 0) continue;
-                std::string where = entry.path().filename().string() + ": " + name + "(" + args[0] + ", ...)";
-                std::string section, key;
-                bool layered = false;
-                auto shared = [&](const std::string& arg) { return sharedNames.count(arg) == 1; };
-                bool named = false;
-                // lookup(section, key) and lookup(section, key, fromBlock).
-                if (name == "lookup" && member && (args.size() == 2 || args.size() == 3)) {
-                    section = resolve(args[0], constants);
-                    key = resolve(args[1], constants);
-                    layered = true;
-                    named = shared(args[0]) && shared(args[1]);
-                } else if ((name == "readProfileString" || (name == "read" && member)) && args.size() == 3) {
-                    section = resolve(args[1], constants);
-                    key = resolve(args[2], constants);
-                    named = shared(args[1]) && shared(args[2]);
-                } else if (name == "applicationSettingIs" && args.size() == 3) {
-                    section = "Application";
-                    key = resolve(args[1], constants);
-                    named = shared(args[1]);
-                } else {
-                    continue;
-                }
-                // A wrapper that hands its own parameters on reads no key of its own.
-                if (std::find(args.begin(), args.end(), "key") != args.end()) continue;
-                if (section.empty() || key.empty())
-                    unresolved.push_back(where);
-                else
-                    reads.push_back(Read{section, key, layered, where, named});
+// Every key that the two passes read is a row of the table; each row is
+// read in its pass alone (the start pass, before the channel, with the
+// splash, with a picture), plain rows from the settings file alone and
+// layered ones with their "+" section.
+TEST(SettingsKeys, EveryRowIsReadInItsPassAndByItsLayer) {
+    struct Start {
+        const char* name;
+        bool withSplash;
+        bool picture;
+    };
+    for (const Start& start : {Start{"without the splash", false, false}, Start{"with the splash", true, false},
+                               Start{"with a picture", true, true}}) {
+        SCOPED_TRACE(start.name);
+        // Every value empty in the file, so that a layered read goes on to the
+        // "+" section; the main class comes from the block.
+        FakeProfileReader reader;
+        if (start.picture) reader.set("run.ini", "Display", "Splash Screen", "s.bmp");
+        StartSettings settings = located();
+        RecordingReporter reporter;
+        ASSERT_TRUE(readStartSettings(settings, CodePage::singleByte(), reader,
+                                      NoSources("[Java Runtime Environment]\r\nMain Class=M"), start.withSplash,
+                                      reporter));
+        for (const std::string& read : reader.reads) {
+            std::string section = read.substr(read.find('|') + 1);
+            std::string key = section.substr(section.find('|') + 1);
+            section.resize(section.find('|'));
+            if (!section.empty() && section.back() == '+') section.pop_back();
+            EXPECT_NE(findSettingKey(section, key, false), nullptr) << "not in the table: " << read;
+        }
+        for (std::size_t i = 0; i < settingKeyCount; ++i) {
+            const SettingKey& k = settingKeys[i];
+            SCOPED_TRACE(std::string("[") + k.section + "] " + k.key);
+            bool inThisPass = false;
+            switch (k.pass) {
+                case SettingPass::Start:
+                    inThisPass = true;
+                    break;
+                case SettingPass::BeforeChannel:
+                    // Read again here only when its value also counts layered.
+                    inThisPass = k.read == SettingRead::LayeredAndPlain;
+                    break;
+                case SettingPass::WithSplash:
+                    inThisPass = start.withSplash;
+                    break;
+                case SettingPass::WithPicture:
+                    inThisPass = start.withSplash && start.picture;
+                    break;
             }
+            EXPECT_EQ(holds(reader.reads, k.section, k.key), inThisPass);
+            EXPECT_EQ(holds(reader.reads, std::string(k.section) + "+", k.key), inThisPass && isLayered(k.read));
         }
     }
-    return reads;
-}
 
-TEST(SettingsKeys, EveryKeyTheLauncherReadsIsInTheTableAndEveryRowIsRead) {
-    std::vector<std::string> unresolved;
-    std::vector<Read> reads = launcherReads(unresolved);
-    EXPECT_TRUE(unresolved.empty()) << "a read whose section or key is not a literal or a k-constant: "
-                                    << unresolved.front();
-    std::set<const SettingKey*> layeredSeen, plainSeen;
-    for (const Read& r : reads) {
-        const SettingKey* k = findSettingKey(r.section, r.key, false);
-        ASSERT_NE(k, nullptr) << "not in the table: [" << r.section << "] " << r.key << " (" << r.where << ")";
-        EXPECT_TRUE(r.sharedNames) << "names its section or key by its own text, not by settings_keys.h: " << r.where;
-        (r.layered ? layeredSeen : plainSeen).insert(k);
-    }
+    // The pass before the channel, for a start with the mode on: its rows,
+    // from the settings file alone.
+    FakeProfileReader reader;
+    reader.set("run.ini", "Application", "Single Instance", "yes");
+    StartSettings settings = located();
+    readChannelSettings(settings, reader);
     for (std::size_t i = 0; i < settingKeyCount; ++i) {
         const SettingKey& k = settingKeys[i];
-        const bool layered = k.read != SettingRead::Plain;
-        const bool plain = k.read != SettingRead::Layered;
-        EXPECT_EQ(layeredSeen.count(&k) == 1, layered) << "[" << k.section << "] " << k.key << " layered read";
-        EXPECT_EQ(plainSeen.count(&k) == 1, plain) << "[" << k.section << "] " << k.key << " plain read";
+        EXPECT_EQ(holds(reader.reads, k.section, k.key), k.pass == SettingPass::BeforeChannel) << k.key;
     }
+    for (const std::string& read : reader.reads) EXPECT_EQ(read.find("+|"), std::string::npos) << read;
 }
 
 TEST(SettingsKeys, NamesAreComparedAsTheProfileFunctionsCompareThem) {
@@ -171,36 +223,32 @@ TEST(SettingsKeys, NamesAreComparedAsTheProfileFunctionsCompareThem) {
 
 // What the launcher makes of one value of `key`, as a string of its flags.
 std::string decision(const SettingKey& key, const std::string& value) {
-    if (std::string(key.section) == "Display") {
-        bool on =
-            std::string(key.key) == "Splash Screen Shadow" ? splashShadowWanted(value) : prefersNativeSplash(value);
-        return on ? "on" : "off";
-    }
     FakeProfileReader reader;
     reader.set("run.ini", "Java Runtime Environment", "Main Class", "M");
+    // The keys of [Display] after the first are read only for a picture.
+    reader.set("run.ini", "Display", "Splash Screen", "s.bmp");
+    reader.set("run.ini", "Application", "Single Instance", "yes");
     reader.set("run.ini", key.section, key.key, value);
-    class NoSources : public SettingsSources {
-        std::string embeddedSettingsText(const std::string&) const override { return std::string(); }
-        bool fileExists(const std::string&) const override { return false; }
-    } sources;
-    Launcher l;
-    SettingsContext context{CodePage::singleByte(), "run.exe", "run.ini", "", true};
-    EXPECT_TRUE(applyLauncherSettings(l, context, reader, sources));
+    StartSettings l = located();
+    readChannelSettings(l, reader);
+    RecordingReporter reporter;
+    EXPECT_TRUE(readStartSettings(l, CodePage::singleByte(), reader, NoSources(), true, reporter));
+    const RuntimeCriteria& r = l.runtime;
     std::string flags;
-    for (bool b : {l.jdkSource, l.jreSource, l.favorSource, l.javaSoftAllowed, l.javaSoftPreferred, l.jrockitAllowed,
-                   l.jrockitPreferred, l.failureCheck, l.overrideWorkingDir, l.isService})
+    for (bool b : {r.jdkSource, r.jreSource, r.favorSource, r.javaSoftAllowed, r.javaSoftPreferred, r.jrockitAllowed,
+                   r.jrockitPreferred, l.failureCheck, l.overrideWorkingDir, l.isService, l.singleInstance,
+                   l.splash.shadow, l.splash.preferNative})
         flags += b ? '1' : '0';
-    return flags + std::to_string(static_cast<int>(l.jvmType));
+    return flags + std::to_string(static_cast<int>(r.jvmType));
 }
 
 // The table's keywords and case rules against the launcher's own decisions:
 // a value is taken when it does something that neither an empty value nor
-// an unknown word does. ("Single Instance" is decided by the Win32 glue and
-// checked end to end.)
+// an unknown word does.
 TEST(SettingsKeys, KeywordsAreTheValuesTheLauncherTakes) {
     for (std::size_t i = 0; i < settingKeyCount; ++i) {
         const SettingKey& k = settingKeys[i];
-        if (k.value != SettingValue::Keyword || std::string(k.key) == "Single Instance") continue;
+        if (k.value != SettingValue::Keyword) continue;
         const std::string empty = decision(k, ""), unknown = decision(k, "unknown_word");
         for (const char* word : k.allowed) {
             if (word == nullptr) break;

@@ -32,16 +32,16 @@ public:
     mutable std::vector<std::string> probed;
 };
 
-// The location fields as the launcher sets them before the settings pass.
-StartSettings located(bool ntPlatform = true, bool carriesJar = false, const std::string& appData = kAppData) {
-    StartSettings settings;
+// The location fields as the launcher sets them before the settings pass;
+// whatever else `settings` holds is left for the pass to overwrite.
+void locate(StartSettings& settings, bool ntPlatform = true, bool carriesJar = false,
+            const std::string& appData = kAppData) {
     settings.modulePath = kModule;
     settings.exeFolder = kFolder;
     settings.settingsPath = kFile;
     settings.appData = appData;
     settings.ntPlatform = ntPlatform;
     settings.carriesJar = carriesJar;
-    return settings;
 }
 
 class LauncherSettings : public ::testing::Test {
@@ -50,10 +50,7 @@ protected:
 
     bool load(StartSettings& settings, bool ntPlatform = true, const CodePage& cp = CodePage::singleByte(),
               bool withSplash = true) {
-        StartSettings fresh = located(ntPlatform);
-        // What the caller preset beyond the location stays, to show it is overwritten.
-        fresh.runtime = settings.runtime;
-        settings = fresh;
+        locate(settings, ntPlatform);
         return readStartSettings(settings, cp, reader, sources, withSplash, reporter);
     }
 
@@ -64,10 +61,18 @@ protected:
         EXPECT_TRUE(load(settings)) << key << "=" << value;
     }
 
-    // Whether any read asked for `key` (of any section and file).
-    bool wasRead(const std::string& key) const {
+    // The reads of `section` (in any file), as "file|section|key", in order.
+    std::vector<std::string> readsOf(const std::string& section) const {
+        std::vector<std::string> found;
         for (const std::string& read : reader.reads)
-            if (read.size() > key.size() && read.compare(read.size() - key.size() - 1, std::string::npos, "|" + key) == 0)
+            if (read.find("|" + section + "|") != std::string::npos) found.push_back(read);
+        return found;
+    }
+    // Whether any read asked for `key`, of any section and file.
+    bool wasRead(const std::string& key) const {
+        const std::string tail = "|" + key;
+        for (const std::string& read : reader.reads)
+            if (read.size() >= tail.size() && read.compare(read.size() - tail.size(), tail.size(), tail) == 0)
                 return true;
         return false;
     }
@@ -79,33 +84,49 @@ protected:
 
 TEST_F(LauncherSettings, MainClassAloneGivesAllDefaults) {
     setJre("Main Class", "com.example.App");
-    Launcher launcher;
-    ASSERT_TRUE(load(launcher));
-    EXPECT_TRUE(recordedReports().empty());
-    EXPECT_EQ(launcher.mainClass, "com/example/App");
-    EXPECT_TRUE(isUnset(launcher.minimumVersion));
-    EXPECT_EQ(launcher.minimumVersion.count, 0);
-    EXPECT_TRUE(isUnset(launcher.maximumVersion));
-    EXPECT_EQ(launcher.maximumVersion.count, 0);
-    EXPECT_TRUE(launcher.preferredVersions.empty());
-    EXPECT_EQ(launcher.jrePath, "");
-    EXPECT_EQ(launcher.jvmType, JvmType::Default);
-    EXPECT_TRUE(launcher.jdkSource && launcher.jreSource && launcher.favorSource);
-    EXPECT_TRUE(launcher.javaSoftAllowed && launcher.javaSoftPreferred);
-    EXPECT_FALSE(launcher.jrockitAllowed || launcher.jrockitPreferred);
-    EXPECT_FALSE(launcher.isService || launcher.failureCheck || launcher.overrideWorkingDir);
-    EXPECT_EQ(launcher.systemPath, "");
-    EXPECT_EQ(launcher.libraryPath, "");
-    EXPECT_EQ(launcher.productCode + launcher.upgradeCode + launcher.productName, "");
+    StartSettings settings;
+    ASSERT_TRUE(load(settings));
+    EXPECT_TRUE(reporter.reports.empty());
+    const RuntimeCriteria& runtime = settings.runtime;
+    EXPECT_EQ(settings.mainClass, "com/example/App");
+    EXPECT_TRUE(isUnset(runtime.minimumVersion));
+    EXPECT_EQ(runtime.minimumVersion.count, 0);
+    EXPECT_TRUE(isUnset(runtime.maximumVersion));
+    EXPECT_EQ(runtime.maximumVersion.count, 0);
+    EXPECT_TRUE(runtime.preferredVersions.empty());
+    EXPECT_EQ(runtime.jrePath, "");
+    EXPECT_EQ(runtime.jvmType, JvmType::Default);
+    EXPECT_TRUE(runtime.jdkSource && runtime.jreSource && runtime.favorSource);
+    EXPECT_TRUE(runtime.javaSoftAllowed && runtime.javaSoftPreferred);
+    EXPECT_FALSE(runtime.jrockitAllowed || runtime.jrockitPreferred);
+    EXPECT_FALSE(settings.isService || settings.failureCheck || settings.overrideWorkingDir);
+    EXPECT_EQ(settings.systemPath.value, "");
+    EXPECT_EQ(settings.libraryPath.value, "");
+    EXPECT_EQ(settings.productCode + settings.upgradeCode + settings.productName, "");
+    for (const SettingText* text : {&settings.classPath, &settings.vmParameters, &settings.outputFile,
+                                    &settings.errorFile, &settings.cmd, &settings.systemPath, &settings.libraryPath}) {
+        EXPECT_EQ(text->value, "");
+        EXPECT_FALSE(text->embedded);
+    }
+    EXPECT_EQ(settings.splash.image, "");
+    EXPECT_FALSE(settings.splash.shadow || settings.splash.preferNative);
 }
 
+// Class Path is read before the check, as a class path's first jar may name
+// the main class; nothing after the check is read.
 TEST_F(LauncherSettings, MissingMainClassReportsAndStopsBeforeTheLastKeys) {
     reader.set(kFile, "Application", "Failure Check", "Yes");
-    Launcher launcher;
-    EXPECT_FALSE(load(launcher));
-    EXPECT_EQ(recordedReports(), (std::vector<std::string>{"Main class was not specified in INI file."}));
-    EXPECT_FALSE(launcher.failureCheck);
-    for (const std::string& read : reader.reads) EXPECT_EQ(read.find("Failure Check"), std::string::npos) << read;
+    reader.set(kFile, "Display", "Splash Screen", "splash.bmp");
+    StartSettings settings;
+    EXPECT_FALSE(load(settings));
+    EXPECT_EQ(reporter.reports, (std::vector<std::string>{"Main class was not specified in INI file."}));
+    EXPECT_FALSE(settings.failureCheck);
+    EXPECT_EQ(settings.splash.image, "");
+    EXPECT_TRUE(wasRead("Main Class"));
+    EXPECT_TRUE(wasRead("Class Path"));
+    for (const char* later : {"Failure Check", "Override WorkingDir", "System Path", "Library Path",
+                              "Virtual Machine Parameters", "Output File", "Error File", "Cmd", "Splash Screen"})
+        EXPECT_FALSE(wasRead(later)) << later;
 }
 
 // Without "Main Class" the start goes on when a jar may name it: the exe's
@@ -118,22 +139,27 @@ TEST_F(LauncherSettings, MissingMainClassWaitsForAManifestOnlyWhenAJarMayNameIt)
         const char* classPathInFile;
         const char* embedded;
         bool loads;
+        const char* classPath;  // as read
     };
-    for (const Case& c : {Case{true, "", "", true}, Case{false, "lib\\app.jar", "", true},
-                          Case{false, "", "[Class Path]\r\nClass Path=app.jar", true}, Case{false, "", "", false}}) {
-        recordedReports().clear();
+    for (const Case& c : {Case{true, "", "", true, ""}, Case{false, "lib\\app.jar", "", true, "lib\\app.jar"},
+                          Case{false, "", "[Class Path]\r\nClass Path=app.jar", true, "app.jar"},
+                          Case{false, "", "", false, ""}}) {
+        RecordingReporter reports;
         FakeProfileReader fresh;
         reader = fresh;
         if (*c.classPathInFile) reader.set(kFile, "Class Path", "Class Path", c.classPathInFile);
         reader.set(kFile, "Product Information", "Upgrade Code", "U");
         sources.embeddedUpgradeCode = "U";
         sources.embedded = c.embedded;
-        Launcher launcher;
-        SettingsContext context{CodePage::singleByte(), kModule, kFile, kAppData, true, c.carriesJar};
-        EXPECT_EQ(applyLauncherSettings(launcher, context, reader, sources), c.loads) << c.classPathInFile;
-        EXPECT_EQ(launcher.carriesJar, c.carriesJar);
-        EXPECT_EQ(launcher.mainClass, "");
-        EXPECT_EQ(recordedReports().size(), c.loads ? 0u : 1u) << c.classPathInFile;
+        StartSettings settings;
+        locate(settings, true, c.carriesJar);
+        EXPECT_EQ(readStartSettings(settings, CodePage::singleByte(), reader, sources, true, reports), c.loads)
+            << c.classPathInFile;
+        EXPECT_EQ(settings.carriesJar, c.carriesJar);
+        EXPECT_EQ(settings.mainClass, "");
+        EXPECT_EQ(settings.classPath.value, c.classPath);
+        EXPECT_EQ(settings.classPath.embedded, *c.embedded != '\0');
+        EXPECT_EQ(reports.reports.size(), c.loads ? 0u : 1u) << c.classPathInFile;
     }
 }
 
@@ -144,13 +170,13 @@ TEST_F(LauncherSettings, ProductInformationIsReadPlainAndFirst) {
     reader.set(kFile, "Product Information+", "Product Name", "ignored");
     sources.embeddedUpgradeCode = "U-1";
     sources.embedded = "[Product Information]\r\nProduct Code=E\r\n[Java Runtime Environment]\r\nMain Class=a.b.C";
-    Launcher launcher;
-    ASSERT_TRUE(load(launcher));
-    EXPECT_EQ(launcher.productCode, "PC");
-    EXPECT_EQ(launcher.upgradeCode, "U-1");
-    EXPECT_EQ(launcher.productName, "Name");
+    StartSettings settings;
+    ASSERT_TRUE(load(settings));
+    EXPECT_EQ(settings.productCode, "PC");
+    EXPECT_EQ(settings.upgradeCode, "U-1");
+    EXPECT_EQ(settings.productName, "Name");
     EXPECT_EQ(sources.askedUpgradeCodes, (std::vector<std::string>{"U-1"}));
-    EXPECT_EQ(launcher.mainClass, "a/b/C");  // from the embedded block
+    EXPECT_EQ(settings.mainClass, "a/b/C");  // from the embedded block
     const std::string prefix = std::string(kFile) + "|Product Information|";
     ASSERT_GE(reader.reads.size(), 3u);
     EXPECT_EQ(reader.reads[0], prefix + "Product Code");
@@ -161,10 +187,10 @@ TEST_F(LauncherSettings, ProductInformationIsReadPlainAndFirst) {
 TEST_F(LauncherSettings, EmbeddedProductInformationIsNotSeen) {
     sources.embedded = "[Product Information]\r\nProduct Code=E\r\nProduct Name=N\r\n";
     setJre("Main Class", "M");
-    Launcher launcher;
-    ASSERT_TRUE(load(launcher));
-    EXPECT_EQ(launcher.productCode, "");
-    EXPECT_EQ(launcher.productName, "");
+    StartSettings settings;
+    ASSERT_TRUE(load(settings));
+    EXPECT_EQ(settings.productCode, "");
+    EXPECT_EQ(settings.productName, "");
 }
 
 TEST_F(LauncherSettings, VersionBoundsAndPreferredVersions) {
@@ -189,21 +215,21 @@ TEST_F(LauncherSettings, VersionBoundsAndPreferredVersions) {
         setJre("Main Class", "M");
         setJre("Minimum Version", c.minimum);
         setJre("Maximum Version", c.maximum);
-        Launcher launcher;
-        ASSERT_TRUE(load(launcher));
+        StartSettings settings;
+        ASSERT_TRUE(load(settings));
         for (int i = 0; i < 4; ++i) {
-            EXPECT_EQ(launcher.minimumVersion.parts[i], c.expectedMin.parts[i]) << c.minimum;
-            EXPECT_EQ(launcher.maximumVersion.parts[i], c.expectedMax.parts[i]) << c.maximum;
+            EXPECT_EQ(settings.runtime.minimumVersion.parts[i], c.expectedMin.parts[i]) << c.minimum;
+            EXPECT_EQ(settings.runtime.maximumVersion.parts[i], c.expectedMax.parts[i]) << c.maximum;
         }
-        EXPECT_EQ(launcher.minimumVersion.count, c.expectedMin.count) << c.minimum;
-        EXPECT_EQ(launcher.maximumVersion.count, c.expectedMax.count) << c.maximum;
+        EXPECT_EQ(settings.runtime.minimumVersion.count, c.expectedMin.count) << c.minimum;
+        EXPECT_EQ(settings.runtime.maximumVersion.count, c.expectedMax.count) << c.maximum;
     }
 
     setJre("Preferred versions", "1.6;1.5;");
-    Launcher launcher;
-    launcher.preferredVersions = {"stale"};
-    ASSERT_TRUE(load(launcher));
-    EXPECT_EQ(launcher.preferredVersions, (std::vector<std::string>{"1.6", "1.5"}));
+    StartSettings settings;
+    settings.runtime.preferredVersions = {"stale"};
+    ASSERT_TRUE(load(settings));
+    EXPECT_EQ(settings.runtime.preferredVersions, (std::vector<std::string>{"1.6", "1.5"}));
 }
 
 TEST_F(LauncherSettings, JvmTypeIsCaseSensitive) {
@@ -215,17 +241,17 @@ TEST_F(LauncherSettings, JvmTypeIsCaseSensitive) {
         {"FAVOR_SERVER", JvmType::Default}, {"client", JvmType::Default},           {"", JvmType::Default},
     };
     for (const Case& c : cases) {
-        Launcher launcher;
-        launcher.jvmType = JvmType::Server;
-        loadWith(launcher, "JVM Type", c.value);
-        EXPECT_EQ(launcher.jvmType, c.type) << c.value;
+        StartSettings settings;
+        settings.runtime.jvmType = JvmType::Server;
+        loadWith(settings, "JVM Type", c.value);
+        EXPECT_EQ(settings.runtime.jvmType, c.type) << c.value;
     }
 }
 
 using Flags = std::vector<bool>;
-Flags sourceFlags(const Launcher& l) { return {l.jdkSource, l.jreSource, l.favorSource}; }
-Flags providerFlags(const Launcher& l) {
-    return {l.javaSoftAllowed, l.javaSoftPreferred, l.jrockitAllowed, l.jrockitPreferred};
+Flags sourceFlags(const RuntimeCriteria& r) { return {r.jdkSource, r.jreSource, r.favorSource}; }
+Flags providerFlags(const RuntimeCriteria& r) {
+    return {r.javaSoftAllowed, r.javaSoftPreferred, r.jrockitAllowed, r.jrockitPreferred};
 }
 
 // "JVM Source" (case-sensitive) gives jdk, jre, favor; "VM Provider" (any
@@ -234,7 +260,7 @@ TEST_F(LauncherSettings, SourceAndProviderMappings) {
     struct Case {
         const char* key;
         std::string value;
-        Flags (*flags)(const Launcher&);
+        Flags (*flags)(const RuntimeCriteria&);
         Flags expected;
     } cases[] = {
         {"JVM Source", "", sourceFlags, {true, true, true}},
@@ -254,9 +280,9 @@ TEST_F(LauncherSettings, SourceAndProviderMappings) {
         {"VM Provider", "jrockit ", providerFlags, {true, true, false, false}},
     };
     for (const Case& c : cases) {
-        Launcher launcher;
-        loadWith(launcher, c.key, c.value);
-        EXPECT_EQ(c.flags(launcher), c.expected) << c.key << "=" << c.value;
+        StartSettings settings;
+        loadWith(settings, c.key, c.value);
+        EXPECT_EQ(c.flags(settings.runtime), c.expected) << c.key << "=" << c.value;
     }
 }
 
@@ -276,13 +302,13 @@ TEST_F(LauncherSettings, ApplicationFlagsAndPaths) {
         reader.set(kFile, "Application", "Override WorkingDir", c.overrideDir);
         setJre("System Path", "C:\\sys");
         setJre("Library Path", "lib");
-        Launcher launcher;
-        ASSERT_TRUE(load(launcher));
-        EXPECT_EQ(launcher.isService, c.service) << c.applicationType;
-        EXPECT_EQ(launcher.failureCheck, c.failure) << c.failureCheck;
-        EXPECT_EQ(launcher.overrideWorkingDir, c.override) << c.overrideDir;
-        EXPECT_EQ(launcher.systemPath, "C:\\sys");
-        EXPECT_EQ(launcher.libraryPath, "lib");
+        StartSettings settings;
+        ASSERT_TRUE(load(settings));
+        EXPECT_EQ(settings.isService, c.service) << c.applicationType;
+        EXPECT_EQ(settings.failureCheck, c.failure) << c.failureCheck;
+        EXPECT_EQ(settings.overrideWorkingDir, c.override) << c.overrideDir;
+        EXPECT_EQ(settings.systemPath.value, "C:\\sys");
+        EXPECT_EQ(settings.libraryPath.value, "lib");
     }
 }
 
@@ -291,24 +317,187 @@ TEST_F(LauncherSettings, LayeredKeysComeFromEmbeddedBlockAndExtensions) {
         "[Application]\r\nApplication Type=service\r\n[Java Runtime Environment]\r\nMain Class=a.B\r\n"
         "Library Path=base";
     reader.set(kFile, "Java Runtime Environment+", "Library Path", "more");
-    Launcher launcher;
-    ASSERT_TRUE(load(launcher));
-    EXPECT_TRUE(launcher.isService);
-    EXPECT_EQ(launcher.mainClass, "a/B");
-    EXPECT_EQ(launcher.libraryPath, "base more");
+    StartSettings settings;
+    ASSERT_TRUE(load(settings));
+    EXPECT_TRUE(settings.isService);
+    EXPECT_EQ(settings.mainClass, "a/B");
+    EXPECT_EQ(settings.libraryPath.value, "base more");
+    EXPECT_TRUE(settings.libraryPath.embedded);
+    EXPECT_FALSE(settings.systemPath.embedded);
+}
+
+// The texts that the VM host takes later are read in this pass, each by its
+// layers, each telling whether the embedded block gave (part of) it.
+TEST_F(LauncherSettings, TheApplicationsTextsAreReadLayeredInThisPass) {
+    struct Text {
+        const char* section;
+        const char* key;
+        SettingText StartSettings::*field;
+    };
+    const Text texts[] = {
+        {"Class Path", "Class Path", &StartSettings::classPath},
+        {kJre, "Virtual Machine Parameters", &StartSettings::vmParameters},
+        {kJre, "System Path", &StartSettings::systemPath},
+        {"Application", "Output File", &StartSettings::outputFile},
+        {"Application", "Error File", &StartSettings::errorFile},
+        {"Application", "Cmd", &StartSettings::cmd},
+    };
+    for (const Text& t : texts) {
+        SCOPED_TRACE(t.key);
+        struct Layers {
+            const char* embedded;
+            const char* file;
+            const char* extension;
+            const char* value;
+            bool fromBlock;
+        };
+        for (const Layers& l : {Layers{"e", "", "", "e", true}, Layers{"e", "f", "x", "f", false},
+                                Layers{"e", "", "x", "e x", true}, Layers{"", "", "x", " x", false},
+                                Layers{"", "", "", "", false}}) {
+            FakeProfileReader fresh;
+            reader = fresh;
+            setJre("Main Class", "M");
+            sources.embedded = std::string("[") + t.section + "]\r\n" + t.key + "=" + l.embedded;
+            reader.set(kFile, t.section, t.key, l.file);
+            reader.set(kFile, std::string(t.section) + "+", t.key, l.extension);
+            StartSettings settings;
+            ASSERT_TRUE(load(settings));
+            EXPECT_EQ((settings.*t.field).value, l.value);
+            EXPECT_EQ((settings.*t.field).embedded, l.fromBlock) << l.value;
+        }
+    }
 }
 
 TEST_F(LauncherSettings, MainClassDotsReplacedSteppingOverDoubleByteCharacters) {
     setJre("Main Class", "a.\x81.b.C");
-    Launcher launcher;
-    ASSERT_TRUE(load(launcher, true, CodePage::japanese()));
-    EXPECT_EQ(launcher.mainClass, "a/\x81.b/C");
+    StartSettings settings;
+    ASSERT_TRUE(load(settings, true, CodePage::japanese()));
+    EXPECT_EQ(settings.mainClass, "a/\x81.b/C");
+}
+
+// [Display] comes from the settings file alone, and only for a start that
+// may show a splash.
+TEST_F(LauncherSettings, DisplayIsNotReadWithoutTheSplash) {
+    setJre("Main Class", "M");
+    reader.set(kFile, "Display", "Splash Screen", "splash.bmp");
+    reader.set(kFile, "Display", "Splash Screen Shadow", "true");
+    reader.set(kFile, "Display", "Preffer Native Splash Screen", "Yes");
+    StartSettings settings;
+    ASSERT_TRUE(load(settings, true, CodePage::singleByte(), false));
+    EXPECT_EQ(readsOf("Display"), std::vector<std::string>{});
+    EXPECT_EQ(settings.splash.image, "");
+    EXPECT_FALSE(settings.splash.shadow || settings.splash.preferNative);
+
+    // The same file with the splash: the picture is taken.
+    StartSettings shown;
+    ASSERT_TRUE(load(shown, true, CodePage::singleByte(), true));
+    EXPECT_EQ(shown.splash.image, "C:\\Apps\\splash.bmp");
+    EXPECT_TRUE(shown.splash.shadow && shown.splash.preferNative);
+}
+
+// "Splash Screen Shadow" and the native preference are read only once
+// "Splash Screen" names a picture; the correct spelling of the preference
+// only when the historical one gives nothing.
+TEST_F(LauncherSettings, ShadowAndPreferenceAreReadOnlyWithAPicture) {
+    const std::string display = std::string(kFile) + "|Display|";
+    struct Case {
+        const char* name;
+        const char* picture;
+        const char* preffer;  // "Preffer Native Splash Screen"
+        const char* prefer;   // "Prefer Native Splash Screen"
+        std::vector<std::string> reads;
+        std::string image;
+        bool preferNative;
+    } cases[] = {
+        {"no picture", "", "Yes", "Yes", {display + "Splash Screen"}, "", false},
+        {"a picture, the historical spelling",
+         "C:\\pics\\s.bmp",
+         "Yes",
+         "no",
+         {display + "Splash Screen", display + "Splash Screen Shadow", display + "Preffer Native Splash Screen"},
+         "C:\\pics\\s.bmp",
+         true},
+        {"a picture, the historical spelling says no",
+         "s.bmp",
+         "no",
+         "Yes",
+         {display + "Splash Screen", display + "Splash Screen Shadow", display + "Preffer Native Splash Screen"},
+         "C:\\Apps\\s.bmp",
+         false},
+        {"a picture, only the correct spelling",
+         "s.bmp",
+         "",
+         "yES",
+         {display + "Splash Screen", display + "Splash Screen Shadow", display + "Preffer Native Splash Screen",
+          display + "Prefer Native Splash Screen"},
+         "C:\\Apps\\s.bmp",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeProfileReader fresh;
+        reader = fresh;
+        setJre("Main Class", "M");
+        reader.set(kFile, "Display", "Splash Screen", c.picture);
+        reader.set(kFile, "Display", "Splash Screen Shadow", "true");
+        reader.set(kFile, "Display", "Preffer Native Splash Screen", c.preffer);
+        reader.set(kFile, "Display", "Prefer Native Splash Screen", c.prefer);
+        StartSettings settings;
+        ASSERT_TRUE(load(settings));
+        EXPECT_EQ(readsOf("Display"), c.reads);
+        EXPECT_EQ(settings.splash.image, c.image);
+        EXPECT_EQ(settings.splash.shadow, *c.picture != '\0');
+        EXPECT_EQ(settings.splash.preferNative, c.preferNative);
+    }
+}
+
+// Only exactly "true" casts the shadow; "Yes" in any case prefers the
+// native splash.
+TEST_F(LauncherSettings, SplashKeywordsFollowTheirCaseRules) {
+    struct Case {
+        const char* shadow;
+        const char* preffer;
+        bool shadowOn, preferOn;
+    } cases[] = {
+        {"true", "Yes", true, true},   {"True", "yes", false, true}, {"TRUE", "YES", false, true},
+        {"true ", "yEs", false, true}, {"1", "Yes ", false, false},  {"yes", "true", false, false},
+        {"", " yes", false, false},    {"", "Y\xC5S", false, false},
+    };
+    for (const Case& c : cases) {
+        FakeProfileReader fresh;
+        reader = fresh;
+        setJre("Main Class", "M");
+        reader.set(kFile, "Display", "Splash Screen", "s.bmp");
+        reader.set(kFile, "Display", "Splash Screen Shadow", c.shadow);
+        reader.set(kFile, "Display", "Preffer Native Splash Screen", c.preffer);
+        StartSettings settings;
+        ASSERT_TRUE(load(settings));
+        EXPECT_EQ(settings.splash.shadow, c.shadowOn) << c.shadow;
+        EXPECT_EQ(settings.splash.preferNative, c.preferOn) << c.preffer;
+    }
+}
+
+// Neither the embedded block nor a "+" section can supply [Display].
+TEST_F(LauncherSettings, DisplayComesFromTheSettingsFileAlone) {
+    sources.embedded =
+        "[Java Runtime Environment]\r\nMain Class=M\r\n[Display]\r\nSplash Screen=block.bmp\r\n"
+        "Splash Screen Shadow=true";
+    reader.set(kFile, "Display+", "Splash Screen", "more.bmp");
+    StartSettings settings;
+    ASSERT_TRUE(load(settings));
+    EXPECT_EQ(settings.splash.image, "");
+    EXPECT_EQ(readsOf("Display+"), std::vector<std::string>{});
+
+    reader.set(kFile, "Display", "Splash Screen", "file.bmp");
+    StartSettings fromFile;
+    ASSERT_TRUE(load(fromFile));
+    EXPECT_EQ(fromFile.splash.image, "C:\\Apps\\file.bmp");
+    EXPECT_FALSE(fromFile.splash.shadow);
 }
 
 class JrePathRule : public LauncherSettings {
 protected:
     void SetUp() override {
-        LauncherSettings::SetUp();
         reader.set(kFile, "Product Information", "Product Name", "My: App");
         reader.set(kFile, "Product Information", "Product Code", "PC");
         setJre("Main Class", "M");
@@ -319,15 +508,15 @@ protected:
 
 TEST_F(JrePathRule, ExistingUserFileIsUsedAloneEvenWithoutTheKey) {
     sources.files.insert(userFile);
-    Launcher launcher;
-    ASSERT_TRUE(load(launcher));
-    EXPECT_EQ(launcher.jrePath, "");
+    StartSettings settings;
+    ASSERT_TRUE(load(settings));
+    EXPECT_EQ(settings.runtime.jrePath, "");
     EXPECT_EQ(sources.probed, (std::vector<std::string>{userFile}));
 
     reader.set(userFile, kJre, "JRE Path", "C:\\chosen");
-    Launcher second;
+    StartSettings second;
     ASSERT_TRUE(load(second));
-    EXPECT_EQ(second.jrePath, "C:\\chosen");
+    EXPECT_EQ(second.runtime.jrePath, "C:\\chosen");
 }
 
 TEST_F(JrePathRule, SettingsFileWhenTheUserFileIsMissingOrNotApplicable) {
@@ -348,9 +537,9 @@ TEST_F(JrePathRule, SettingsFileWhenTheUserFileIsMissingOrNotApplicable) {
         if (c.userFileExists) sources.files.insert(userFile);
         reader.set(userFile, kJre, "JRE Path", "C:\\chosen");
         reader.set(kFile, "Application", "Application Type", c.applicationType);
-        Launcher launcher;
-        ASSERT_TRUE(load(launcher, c.ntPlatform));
-        EXPECT_EQ(launcher.jrePath, "C:\\from-settings") << c.name;
+        StartSettings settings;
+        ASSERT_TRUE(load(settings, c.ntPlatform));
+        EXPECT_EQ(settings.runtime.jrePath, "C:\\from-settings") << c.name;
         EXPECT_EQ(sources.probed.empty(), !c.probes) << c.name;
     }
 }
@@ -363,11 +552,79 @@ TEST_F(JrePathRule, UserPathOf260CharactersCountsAsAbsent) {
         ASSERT_EQ(file.size(), length);
         sources.files = {file};
         reader.set(file, kJre, "JRE Path", "C:\\chosen");
-        SettingsContext context{CodePage::singleByte(), kModule, kFile, appData, true};
-        Launcher launcher;
-        ASSERT_TRUE(applyLauncherSettings(launcher, context, reader, sources));
-        EXPECT_EQ(launcher.jrePath, length < 260 ? "C:\\chosen" : "C:\\from-settings") << length;
+        StartSettings settings;
+        locate(settings, true, false, appData);
+        ASSERT_TRUE(readStartSettings(settings, CodePage::singleByte(), reader, sources, true, reporter));
+        EXPECT_EQ(settings.runtime.jrePath, length < 260 ? "C:\\chosen" : "C:\\from-settings") << length;
     }
+}
+
+// A relative folder is the exe's, never the working directory's, whichever
+// file named it.
+TEST_F(JrePathRule, RelativeFolderIsTakenFromTheExeFolder) {
+    setJre("JRE Path", "jre");
+    StartSettings settings;
+    ASSERT_TRUE(load(settings));
+    EXPECT_EQ(settings.runtime.jrePath, "C:\\Apps\\jre");
+
+    sources.files.insert(userFile);
+    reader.set(userFile, kJre, "JRE Path", "..\\shared\\jre");
+    StartSettings chosen;
+    ASSERT_TRUE(load(chosen));
+    EXPECT_EQ(chosen.runtime.jrePath, "C:\\Apps\\..\\shared\\jre");
+
+    // Without a folder to take it from, it stays as written.
+    StartSettings unplaced;
+    locate(unplaced);
+    unplaced.exeFolder.clear();
+    ASSERT_TRUE(readStartSettings(unplaced, CodePage::singleByte(), reader, sources, true, reporter));
+    EXPECT_EQ(unplaced.runtime.jrePath, "..\\shared\\jre");
+}
+
+// The pass before the single-instance channel: the settings file alone.
+class ChannelSettings : public ::testing::Test {
+protected:
+    StartSettings read() {
+        StartSettings settings;
+        settings.settingsPath = kFile;
+        readChannelSettings(settings, reader);
+        return settings;
+    }
+    FakeProfileReader reader;
+};
+
+TEST_F(ChannelSettings, OnlyExactlyYesTurnsTheModeOnAndAServiceTurnsItOff) {
+    struct Case {
+        const char* singleInstance;
+        const char* applicationType;
+        bool on;
+    } cases[] = {
+        {"yes", "", true},         {"yes", "Service", true}, {"yes", "service", false},
+        {"Yes", "", false},        {"YES", "", false},       {"yes ", "", false},
+        {"", "", false},           {"no", "", false},
+    };
+    for (const Case& c : cases) {
+        FakeProfileReader fresh;
+        reader = fresh;
+        reader.set(kFile, "Application", "Single Instance", c.singleInstance);
+        reader.set(kFile, "Application", "Application Type", c.applicationType);
+        EXPECT_EQ(read().singleInstance, c.on) << c.singleInstance << ", " << c.applicationType;
+    }
+}
+
+// A start without the mode, the usual one, reads one key only; neither the
+// embedded block nor a "+" section is consulted.
+TEST_F(ChannelSettings, ReadsTheSettingsFileAloneAndNoMoreThanNeeded) {
+    reader.set(kFile, "Application", "Single Instance", "no");
+    read();
+    EXPECT_EQ(reader.reads, std::vector<std::string>{std::string(kFile) + "|Application|Single Instance"});
+
+    reader.set(kFile, "Application", "Single Instance", "yes");
+    reader.set(kFile, "Application+", "Application Type", "service");
+    reader.reads.clear();
+    EXPECT_TRUE(read().singleInstance);
+    EXPECT_EQ(reader.reads, (std::vector<std::string>{std::string(kFile) + "|Application|Single Instance",
+                                                      std::string(kFile) + "|Application|Application Type"}));
 }
 
 }  // namespace

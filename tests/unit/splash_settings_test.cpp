@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "settings/settings_keys.h"
 #include "splash/splash_settings.h"
 
 namespace {
@@ -11,15 +12,21 @@ TEST(SplashSettings, OnlyTheExactSwitchesSuppressTheSplash) {
     EXPECT_FALSE(splashSuppressed({"-NOSPLASH", "/NoSplash", "-nosplash ", "--nosplash", "nosplash"}));
 }
 
+// The settings pass takes a keyword of these rows when its index is 0.
+bool taken(SettingId id, const std::string& value) { return keywordIndex(settingKey(id), value) == 0; }
+
 TEST(SplashSettings, NativePreferenceIsYesInAnyCase) {
-    for (const char* yes : {"Yes", "yes", "YES", "yEs"}) EXPECT_TRUE(prefersNativeSplash(yes)) << yes;
-    for (const char* no : {"", "y", "true", "1", "Yes ", " yes", "yess", "no", "Y\xC5S"})
-        EXPECT_FALSE(prefersNativeSplash(no)) << no;
+    for (SettingId id : {SettingId::PrefferNativeSplash, SettingId::PreferNativeSplash}) {
+        for (const char* yes : {"Yes", "yes", "YES", "yEs"}) EXPECT_TRUE(taken(id, yes)) << yes;
+        for (const char* no : {"", "y", "true", "1", "Yes ", " yes", "yess", "no", "Y\xC5S"})
+            EXPECT_FALSE(taken(id, no)) << no;
+    }
 }
 
 TEST(SplashSettings, ShadowOnlyForExactlyTrue) {
-    EXPECT_TRUE(splashShadowWanted("true"));
-    for (const char* no : {"", "True", "TRUE", "yes", "1", "true "}) EXPECT_FALSE(splashShadowWanted(no)) << no;
+    EXPECT_TRUE(taken(SettingId::SplashScreenShadow, "true"));
+    for (const char* no : {"", "True", "TRUE", "yes", "1", "true "})
+        EXPECT_FALSE(taken(SettingId::SplashScreenShadow, no)) << no;
 }
 
 TEST(SplashSettings, PlacementCentresOnTheFullScreenTruncating) {
