@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
-#include "launcher/launcher.h"
 #include "runtime/runtime_search.h"
 
 namespace {
@@ -44,7 +43,7 @@ public:
     const CodePage& codePage() override { return cp; }
     FileProbe& files() override { return fileSystem; }
     RegistryReader& registry() override { return keys; }
-    bool modulePath(const Launcher&, std::string& path) override {
+    bool modulePath(std::string& path) override {
         path = "C:\\App\\run.exe";
         return true;
     }
@@ -52,7 +51,7 @@ public:
     std::string environmentValue(const char*) override { return std::string(); }
     bool readFileStart(const std::string&, std::size_t, std::string&) override { return false; }
     bool subfolderNames(const std::string&, std::vector<std::string>&) override { return false; }
-    bool askUser(Launcher&, const std::string& message, std::string& vmLibraryPath) override {
+    bool askUser(const std::string& message, std::string& vmLibraryPath) override {
         FUZZ_CHECK(!message.empty());
         vmLibraryPath = "C:\\Chosen\\bin\\client\\jvm.dll";
         return true;
@@ -63,9 +62,9 @@ const char* const kVmPaths[] = {"bin\\server\\jvm.dll", "bin\\client\\jvm.dll", 
                                 "bin\\hotspot\\jvm.dll", "bin\\jrockit\\jvm.dll"};
 
 // Whether `a` ranks strictly before `b`.
-bool ranksBefore(const Launcher& launcher, const RuntimeCandidate& a, const RuntimeCandidate& b) {
-    if (launcher.favorSource && a.preferred != b.preferred) return a.preferred;
-    if (launcher.jvmType == JvmType::FavorServer && a.hasServerVm != b.hasServerVm) return a.hasServerVm;
+bool ranksBefore(const RuntimeCriteria& criteria, const RuntimeCandidate& a, const RuntimeCandidate& b) {
+    if (criteria.favorSource && a.preferred != b.preferred) return a.preferred;
+    if (criteria.jvmType == JvmType::FavorServer && a.hasServerVm != b.hasServerVm) return a.hasServerVm;
     return compare(a.version, b.version) > 0;
 }
 
@@ -77,21 +76,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     system.cp = input.codePage();
     const CodePage& cp = system.cp;
 
-    Launcher launcher;
+    RuntimeCriteria criteria;
     std::uint8_t flags = input.byte();
-    launcher.favorSource = flags & 1;
-    launcher.jdkSource = flags & 2;
-    launcher.jreSource = flags & 4;
-    launcher.javaSoftAllowed = flags & 8;
-    launcher.jrockitAllowed = flags & 16;
-    launcher.javaSoftPreferred = flags & 32;
-    launcher.jrockitPreferred = flags & 64;
-    launcher.jvmType = static_cast<JvmType>(input.byte() % 3);
-    launcher.minimumVersion.parse(cp, input.text(), 0);
-    if (!launcher.maximumVersion.parse(cp, input.text(), 65535)) {
-        for (std::int32_t& p : launcher.maximumVersion.parts) p = 65535;
+    criteria.favorSource = flags & 1;
+    criteria.jdkSource = flags & 2;
+    criteria.jreSource = flags & 4;
+    criteria.javaSoftAllowed = flags & 8;
+    criteria.jrockitAllowed = flags & 16;
+    criteria.javaSoftPreferred = flags & 32;
+    criteria.jrockitPreferred = flags & 64;
+    criteria.jvmType = static_cast<JvmType>(input.byte() % 3);
+    criteria.minimumVersion.parse(cp, input.text(), 0);
+    if (!criteria.maximumVersion.parse(cp, input.text(), 65535)) {
+        for (std::int32_t& p : criteria.maximumVersion.parts) p = 65535;
     }
-    for (int n = input.byte() % 4; n > 0; --n) launcher.preferredVersions.push_back(input.text());
+    for (int n = input.byte() % 4; n > 0; --n) criteria.preferredVersions.push_back(input.text());
 
     // Registered runtimes: a subkey name, then which VM libraries its folder holds.
     std::map<std::string, int> order;  // runtime folder -> registration order
@@ -113,8 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<RuntimeCandidate> candidates;
     for (const RuntimeRegistryKey& key : runtimeRegistryKeys) {
-        if (isKeySearched(launcher, key))
-            collectRegistryCandidates(launcher, cp, system.keys, system.fileSystem, key, candidates);
+        if (isKeySearched(criteria, key))
+            collectRegistryCandidates(criteria, cp, system.keys, system.fileSystem, key, candidates);
     }
     for (const RuntimeCandidate& c : candidates) FUZZ_CHECK(order.count(c.home) == 1);
     const std::vector<RuntimeCandidate> collected = candidates;
@@ -122,13 +121,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < collected.size(); ++i) collectedAt[collected[i].home] = i;
     FUZZ_CHECK(collectedAt.size() == collected.size());
 
-    const RuntimeCandidate* chosen = chooseCandidate(launcher, cp, candidates);
+    const RuntimeCandidate* chosen = chooseCandidate(criteria, cp, candidates);
     FUZZ_CHECK((chosen == nullptr) == candidates.empty());
     FUZZ_CHECK(candidates.size() == collected.size());
     for (std::size_t i = 1; i < candidates.size(); ++i) {
         // Ranked, and stable: equals keep the order in which they were collected.
-        FUZZ_CHECK(!ranksBefore(launcher, candidates[i], candidates[i - 1]));
-        if (!ranksBefore(launcher, candidates[i - 1], candidates[i]))
+        FUZZ_CHECK(!ranksBefore(criteria, candidates[i], candidates[i - 1]));
+        if (!ranksBefore(criteria, candidates[i - 1], candidates[i]))
             FUZZ_CHECK(collectedAt[candidates[i - 1].home] < collectedAt[candidates[i].home]);
     }
     if (chosen) {
@@ -137,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // the best ranked of those; without one, the best ranked of all.
         const RuntimeCandidate* expected = &candidates.front();
         bool done = false;
-        for (const std::string& text : launcher.preferredVersions) {
+        for (const std::string& text : criteria.preferredVersions) {
             JavaVersion wanted;
             wanted.parse(cp, text, 0);
             for (const RuntimeCandidate& c : candidates) {
@@ -153,21 +152,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // The whole search ends with a VM library that exists, or the user's.
-    Launcher searching;
-    searching.favorSource = launcher.favorSource;
-    searching.jdkSource = launcher.jdkSource;
-    searching.jreSource = launcher.jreSource;
-    searching.javaSoftAllowed = launcher.javaSoftAllowed;
-    searching.jrockitAllowed = launcher.jrockitAllowed;
-    searching.javaSoftPreferred = launcher.javaSoftPreferred;
-    searching.jrockitPreferred = launcher.jrockitPreferred;
-    searching.jvmType = launcher.jvmType;
-    searching.minimumVersion = launcher.minimumVersion;
-    searching.maximumVersion = launcher.maximumVersion;
-    searching.preferredVersions = launcher.preferredVersions;
-    FUZZ_CHECK(locateVmLibrary(searching, system));
-    FUZZ_CHECK(system.fileSystem.present.count(searching.vmLibraryPath) == 1 ||
-               searching.vmLibraryPath == "C:\\Chosen\\bin\\client\\jvm.dll");
-    if (chosen) FUZZ_CHECK(searching.vmLibraryPath.compare(0, chosen->home.size(), chosen->home) == 0);
+    std::string vmLibraryPath;
+    FUZZ_CHECK(locateVmLibrary(criteria, system, vmLibraryPath));
+    FUZZ_CHECK(system.fileSystem.present.count(vmLibraryPath) == 1 ||
+               vmLibraryPath == "C:\\Chosen\\bin\\client\\jvm.dll");
+    if (chosen) FUZZ_CHECK(vmLibraryPath.compare(0, chosen->home.size(), chosen->home) == 0);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -229,15 +230,15 @@ std::string decision(const SettingKey& key, const std::string& value) {
     reader.set("run.ini", "Display", "Splash Screen", "s.bmp");
     reader.set("run.ini", "Application", "Single Instance", "yes");
     reader.set("run.ini", key.section, key.key, value);
-    StartSettings l = located();
-    readChannelSettings(l, reader);
+    StartSettings s = located();
+    readChannelSettings(s, reader);
     RecordingReporter reporter;
-    EXPECT_TRUE(readStartSettings(l, CodePage::singleByte(), reader, NoSources(), true, reporter));
-    const RuntimeCriteria& r = l.runtime;
+    EXPECT_TRUE(readStartSettings(s, CodePage::singleByte(), reader, NoSources(), true, reporter));
+    const RuntimeCriteria& r = s.runtime;
     std::string flags;
     for (bool b : {r.jdkSource, r.jreSource, r.favorSource, r.javaSoftAllowed, r.javaSoftPreferred, r.jrockitAllowed,
-                   r.jrockitPreferred, l.failureCheck, l.overrideWorkingDir, l.isService, l.singleInstance,
-                   l.splash.shadow, l.splash.preferNative})
+                   r.jrockitPreferred, s.failureCheck, s.overrideWorkingDir, s.isService, s.singleInstance,
+                   s.splash.shadow, s.splash.preferNative})
         flags += b ? '1' : '0';
     return flags + std::to_string(static_cast<int>(r.jvmType));
 }
@@ -290,8 +291,9 @@ TEST(SettingsKeys, TheReadmeReferenceDocumentsEveryKeyAsItIsRead) {
     while (std::getline(reference, line)) {
         if (line.rfind("### ", 0) == 0)
             section = std::regex_match(line, m, heading) ? m[1].str() : std::string();
-        else if (!section.empty() && std::regex_match(line, m, row))
+        else if (!section.empty() && std::regex_match(line, m, row)) {
             EXPECT_TRUE(rows.insert({{section, m[1]}, Row{m[2], m[3]}}).second) << "twice: " << m[1];
+        }
     }
 
     auto readText = [](SettingRead read) {
@@ -322,8 +324,12 @@ TEST(SettingsKeys, TheReadmeReferenceDocumentsEveryKeyAsItIsRead) {
             if (word == nullptr) break;
             EXPECT_NE(it->second.values.find(std::string("`") + word + "`"), std::string::npos) << word;
         }
-        if (k.valueCase == SettingCase::Exact) EXPECT_NE(it->second.values.find("(exactly"), std::string::npos);
-        if (k.valueCase == SettingCase::AnyCase) EXPECT_NE(it->second.values.find("(any case)"), std::string::npos);
+        if (k.valueCase == SettingCase::Exact) {
+            EXPECT_NE(it->second.values.find("(exactly"), std::string::npos);
+        }
+        if (k.valueCase == SettingCase::AnyCase) {
+            EXPECT_NE(it->second.values.find("(any case)"), std::string::npos);
+        }
     }
     for (const auto& [name, row] : rows)
         EXPECT_NE(findSettingKey(name.first, name.second, false), nullptr)
