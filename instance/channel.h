@@ -1,23 +1,53 @@
 #pragma once
 // The single-instance channel: a named shared-memory block through which
 // later starts of the same executable hand their arguments to the first
-// one, whose reply becomes their exit code. Win32 glue.
+// one, whose reply becomes their exit code. The functions are Win32 glue
+// over the decisions of hand_over.h.
+#include <jni.h>
+
 #include <cstdint>
+#include <string>
+#include <vector>
 
-struct Launcher;
+#include "base/handles.h"
 
-// Reads "Application Type" and "Single Instance" from the settings file
-// alone; only "yes" (and no "service") opens the channel. The first
-// instance starts the listener; a later one forwards its arguments. False
-// when the settings file cannot be located, or in a later instance when its
-// arguments do not fit or cannot be handed over. A channel that cannot be
-// set up leaves the process a plain instance (`singleInstance` off).
-bool openChannel(Launcher& launcher);
+// What a start holds of the channel. Everything stays empty (and `inUse`
+// false) unless openChannel was called and kept the channel.
+struct InstanceChannel {
+    bool inUse = false;  // the channel is in use: this start is its first or a later instance
+    bool first = false;  // with `inUse`: this process holds the channel and listens
+    // A later start has handed its arguments over and only waits for the reply.
+    bool laterInstance() const { return inUse && !first; }
+
+    UniqueMappedView block;             // the view of the shared block (SingleInstanceBlock)
+    UniqueKernelHandle mapping;         // the named shared memory behind it
+    UniqueKernelHandle listenerThread;  // the first instance's listener
+    UniqueKernelHandle startGate;       // later starts are delivered once main runs
+    // The first instance's signal that the listener took a copy of the area.
+    UniqueKernelHandle copiedEvent;
+    // What forwarding workers hand secondaryMain to: set by openStartGate,
+    // read only by workers that the gate has let through.
+    JavaVM* vm = nullptr;
+    std::string mainClass;  // internal form, "/" separators
+};
+
+// Joins the channel of the executable at `modulePath`; called only when the
+// settings ask for a single instance. The first instance starts the
+// listener; a later one hands `wideArguments` (what its `main` would get)
+// over. False in a later instance when the arguments do not fit the area.
+// A channel that cannot be joined safely leaves the process a plain
+// instance (`inUse` off).
+bool openChannel(InstanceChannel& channel, const std::string& modulePath,
+                 const std::vector<std::u16string>& wideArguments);
 
 // In a later instance: the first instance's reply, or its exit code when it
 // ends first; 0 when its process cannot be opened.
-std::int32_t waitForReply(Launcher& launcher);
+std::int32_t waitForReply(InstanceChannel& channel);
 
-// Stops the listener (first instance) and closes the block. Forwarding
-// workers still running are not waited for.
-void closeChannel(Launcher& launcher);
+// main is about to be called in the first instance: forwarding workers,
+// held until now, call `mainClass`'s secondaryMain on `vm` from here on.
+void openStartGate(InstanceChannel& channel, JavaVM* vm, const std::string& mainClass);
+
+// Stops the listener (first instance) and closes the block, then the start
+// gate. Forwarding workers still running are not waited for.
+void closeChannel(InstanceChannel& channel);

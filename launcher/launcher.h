@@ -10,6 +10,7 @@
 
 #include "base/handles.h"
 #include "base/java_version.h"
+#include "instance/channel.h"
 #include "runtime/jvm_type.h"
 #include "splash/splash_window_ptr.h"
 
@@ -106,14 +107,7 @@ struct Launcher {
     bool overrideWorkingDir = false;            // "Override WorkingDir": the exe's folder becomes the working directory
 
     // ---- Single instance: the channel to later starts of the same exe.
-    bool singleInstance = false;         // the channel is in use
-    bool isFirstInstance = false;        // this process created the channel and listens
-    UniqueMappedView instanceBlock;      // the view of the shared argument area
-    UniqueKernelHandle instanceMapping;  // the named shared memory behind it
-    UniqueKernelHandle listenerThread;   // the first instance's listener
-    UniqueKernelHandle startEvent;       // the start gate: later starts hand over once main runs
-    // The first instance's signal that the listener took a copy of the area.
-    UniqueKernelHandle handOverEvent;
+    InstanceChannel channel;
 };
 
 // The full path of the executable file. Reports a failure

@@ -12,19 +12,45 @@
 #include "resources/resource_ids.h"
 #include "runtime/system_runtime_search.h"
 #include "settings/launcher_settings.h"
+#include "settings/profile_reader.h"
+#include "settings/settings_keys.h"
+#include "settings/settings_location.h"
 #include "splash/splash.h"
 #include "splash/splash_settings.h"
 #include "vmhost/java_main.h"
 #include "vmhost/java_vm.h"
 #include "vmhost/vm_options.h"
 
+namespace {
+
+// The channel is decided before the layered settings are loaded, from plain
+// reads of the settings file alone. "Single Instance" first: a start
+// without it, the usual one, reads one key only.
+bool openConfiguredChannel(Launcher& launcher) {
+    std::string settingsFile;
+    if (!settingsFilePath(launcher, settingsFile)) return false;
+    const ProfileReader& profile = systemProfileReader();
+    if (profile.read(settingsFile, kApplication, kSingleInstance) != "yes") {
+        if (tracing()) trace("single instance", "off ([Application] Single Instance is not \"yes\")");
+        return true;
+    }
+    if (profile.read(settingsFile, kApplication, kApplicationType) == "service") {
+        if (tracing()) trace("single instance", "off (a service)");
+        return true;
+    }
+    std::string modulePath;
+    return getModulePath(launcher, modulePath) && openChannel(launcher.channel, modulePath, launcher.wideArguments);
+}
+
+}  // namespace
+
 bool Launcher::initialize() {
     // Before the first setting is read: values may refer to it.
     publishExeFolder(*this);
     parseCommandLine(*this);
-    if (!openChannel(*this)) return false;
+    if (!openConfiguredChannel(*this)) return false;
     // A later instance has handed its arguments over: nothing more to set up.
-    if (singleInstance && !isFirstInstance) return true;
+    if (channel.laterInstance()) return true;
     if (!loadLauncherSettings(*this)) return false;
     if (overrideWorkingDir) setWorkingDirectory(*this);
     jrePath = resolveFromFolder(jrePath, exeFolder);
@@ -33,8 +59,8 @@ bool Launcher::initialize() {
 }
 
 std::int32_t Launcher::run() {
-    if (singleInstance && !isFirstInstance) {
-        std::int32_t reply = waitForReply(*this);
+    if (channel.laterInstance()) {
+        std::int32_t reply = waitForReply(channel);
         if (tracing()) trace("single instance", {"the first instance's reply: ", traceNumber(reply)});
         return reply;
     }
@@ -61,8 +87,7 @@ Launcher::~Launcher() {
     // Waits for the application's non-daemon threads: the process lives as
     // long as the application does.
     destroyVm(*this);
-    if (singleInstance) closeChannel(*this);
-    startEvent.reset();
+    closeChannel(channel);
     if (nativeSplashClose) {
         nativeSplashClose();
         nativeSplashClose = nullptr;

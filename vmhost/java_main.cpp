@@ -66,7 +66,7 @@ bool findAndCallMain(Launcher& launcher, JavaMainHost& host) {
         env->DeleteLocalRef(mainClass);
         return false;
     }
-    if (launcher.startEvent) host.openStartGate(launcher);
+    if (launcher.channel.startGate) host.openStartGate(launcher);
     if (tracing()) trace("JNI", {"calling main with ", traceNumber(launcher.wideArguments.size()), " arguments"});
     env->CallStaticVoidMethod(mainClass, main, args);
     if (tracing()) trace("JNI", env->ExceptionCheck() ? "main threw" : "main returned");

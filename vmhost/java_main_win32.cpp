@@ -20,7 +20,9 @@ public:
         timer_.emplace(phase);
     }
     const TextDecoder& decoder() const override { return systemTextDecoder(); }
-    void openStartGate(Launcher& launcher) override { SetEvent(launcher.startEvent.get()); }
+    void openStartGate(Launcher& launcher) override {
+        ::openStartGate(launcher.channel, launcher.javaVm, launcher.mainClass);
+    }
     // The trace is already on the VM's standard error. The splash goes
     // before anything else is shown, whether or not the dialog follows.
     void uncaughtException(Launcher& launcher, jthrowable exception) override {

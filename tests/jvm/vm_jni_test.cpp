@@ -104,14 +104,14 @@ class ArgumentsReachMain : public RealVm, public testing::WithParamInterface<Arg
 TEST_P(ArgumentsReachMain, InOrderWithTheirCharacters) {
     launcher.mainClass = "fixture/ArgsMain";
     launcher.wideArguments = GetParam().arguments;
-    launcher.startEvent.reset(reinterpret_cast<void*>(1));
+    launcher.channel.startGate.reset(reinterpret_cast<void*>(1));
     bool detached = false;
     EXPECT_EQ(runJavaMainThread(&detached), 0u);
     EXPECT_TRUE(detached);
     EXPECT_EQ(host.startGateOpened, 1);
     EXPECT_EQ(readAll(file("record.txt")), GetParam().record);
     EXPECT_TRUE(recordedReports().empty());
-    launcher.startEvent.release();
+    launcher.channel.startGate.release();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -255,7 +255,7 @@ TEST_F(RealVm, UncaughtExceptionIsPrintedAndHandedToTheHost) {
 TEST_F(RealVm, MissingMainClassReports215AndTheVmCanBeDestroyed) {
     launcher.mainClass = "com/acme/app/Main";
     launcher.errorFile = file("err.txt");
-    launcher.startEvent.reset(reinterpret_cast<void*>(1));
+    launcher.channel.startGate.reset(reinterpret_cast<void*>(1));
     bool detached = false;
     EXPECT_EQ(runJavaMainThread(&detached), 1u);
     EXPECT_TRUE(detached);
@@ -264,7 +264,7 @@ TEST_F(RealVm, MissingMainClassReports215AndTheVmCanBeDestroyed) {
     EXPECT_THAT(readAll(file("err.txt")), HasSubstr("java.lang.NoClassDefFoundError: com/acme/app/Main"));
     destroyWithin(std::chrono::seconds(20));
     EXPECT_EQ(launcher.javaVm, nullptr);
-    launcher.startEvent.release();
+    launcher.channel.startGate.release();
 }
 
 TEST_F(RealVm, DestroyWaitsForTheApplicationsThreads) {
