@@ -1,7 +1,8 @@
 #pragma once
 // The single-instance channel: a named shared-memory block through which
 // later starts of the same executable hand their arguments to the first
-// one, whose reply becomes their exit code. Win32 glue.
+// one, whose reply becomes their exit code. The functions are Win32 glue
+// over the decisions of hand_over.h.
 #include <jni.h>
 
 #include <cstdint>
@@ -10,27 +11,32 @@
 
 #include "base/handles.h"
 
+// What a start holds of the channel. Everything stays empty (and `inUse`
+// false) unless openChannel was called and kept the channel.
 struct InstanceChannel {
-    bool active = false;            // the channel is in use
-    bool isFirst = false;           // this process created the channel and listens
-    UniqueMappedView block;         // the view of the shared argument area
-    UniqueKernelHandle mapping;     // the named shared memory behind it
-    UniqueKernelHandle listenerThread;  // the first instance's listener
-    UniqueKernelHandle startEvent;  // the start gate: later starts hand over once main runs
-    // The first instance's signal that the listener took a copy of the area.
-    UniqueKernelHandle handOverEvent;
-    // What the forwarding workers call into, set before the gate opens.
-    JavaVM* javaVm = nullptr;
-    std::string mainClass;
+    bool inUse = false;  // the channel is in use: this start is its first or a later instance
+    bool first = false;  // with `inUse`: this process holds the channel and listens
+    // A later start has handed its arguments over and only waits for the reply.
+    bool laterInstance() const { return inUse && !first; }
 
-    bool laterInstance() const { return active && !isFirst; }
+    UniqueMappedView block;             // the view of the shared block (SingleInstanceBlock)
+    UniqueKernelHandle mapping;         // the named shared memory behind it
+    UniqueKernelHandle listenerThread;  // the first instance's listener
+    UniqueKernelHandle startGate;       // later starts are delivered once main runs
+    // The first instance's signal that the listener took a copy of the area.
+    UniqueKernelHandle copiedEvent;
+    // What forwarding workers hand secondaryMain to: set by openStartGate,
+    // read only by workers that the gate has let through.
+    JavaVM* vm = nullptr;
+    std::string mainClass;  // internal form, "/" separators
 };
 
-// Opens the channel of the exe at `modulePath`; the caller has found the
-// mode turned on. The first instance starts the listener; a later one
-// forwards `wideArguments`. False in a later instance when its arguments do
-// not fit or cannot be handed over. A channel that cannot be set up leaves
-// the process a plain instance (`active` off).
+// Joins the channel of the executable at `modulePath`; called only when the
+// settings ask for a single instance. The first instance starts the
+// listener; a later one hands `wideArguments` (what its `main` would get)
+// over. False in a later instance when the arguments do not fit the area.
+// A channel that cannot be joined safely leaves the process a plain
+// instance (`inUse` off).
 bool openChannel(InstanceChannel& channel, const std::string& modulePath,
                  const std::vector<std::u16string>& wideArguments);
 
@@ -38,10 +44,10 @@ bool openChannel(InstanceChannel& channel, const std::string& modulePath,
 // ends first; 0 when its process cannot be opened.
 std::int32_t waitForReply(InstanceChannel& channel);
 
-// In the first instance, once main is about to be called: forwarding
-// workers deliver from now on, to `mainClass` of `vm`.
+// main is about to be called in the first instance: forwarding workers,
+// held until now, call `mainClass`'s secondaryMain on `vm` from here on.
 void openStartGate(InstanceChannel& channel, JavaVM* vm, const std::string& mainClass);
 
-// Stops the listener (first instance), closes the block and the start gate.
-// Forwarding workers still running are not waited for.
+// Stops the listener (first instance) and closes the block, then the start
+// gate. Forwarding workers still running are not waited for.
 void closeChannel(InstanceChannel& channel);

@@ -6,87 +6,19 @@
 #include <new>
 #include <string>
 
-#include "instance/forwarding.h"
-#include "instance/single_instance.h"
 #include "base/trace.h"
 #include "base/win32/system_library.h"
+#include "instance/forwarding.h"
+#include "instance/hand_over.h"
+#include "instance/single_instance.h"
+
+static_assert(kWaitForever == INFINITE, "the unbounded wait is the system's");
 
 namespace {
-
-// A later instance writes the area and posts its hand-over only while it
-// holds this mutex, and keeps it until the listener has copied the area:
-// starts that arrive together (several files opened at once) would
-// otherwise overwrite each other's arguments. The first instance holds it
-// while it sets the channel up, so no later start finds a header without a
-// listener that can take messages.
-const char kHandOverLockSuffix[] = "_upr_mtx";
-// Auto-reset: the listener signals it after every copy of the area; later
-// starts of earlier builds wait for it.
-const char kCopiedSuffix[] = "_upr_ack";
-// The same signal from a first instance that reads the exact list and sets
-// its copy flag. Any process may signal either event, so a later start
-// takes the copy from the flag alone; the event only wakes it.
-const char kExactCopiedSuffix[] = "_upr_cpy";
-const char kWideRecordSuffix[] = "_upr_wide_";
-// Generous: the listener copies as soon as the message arrives. Past them
-// a start goes on unguarded rather than hang.
-const DWORD kLockLimit = 30000;
-const DWORD kCopyLimit = 5000;
-// A later start that finds first instances ending again and again gives up
-// the channel rather than loop.
-const int kAttemptLimit = 8;
 
 SingleInstanceBlock& block(const InstanceChannel& channel) {
     return *static_cast<SingleInstanceBlock*>(channel.block.get());
 }
-
-// The names of the channel's objects: the channel name with a suffix.
-class ObjectNames {
-public:
-    // The module path is shorter than MAX_PATH (getModulePath), so every
-    // name fits; a longer one would be cut, never overrun.
-    explicit ObjectNames(const std::string& modulePath) {
-        std::string channel = channelName(modulePath);
-        length_ = channel.size() < MAX_PATH ? channel.size() : MAX_PATH - 1;
-        std::memcpy(name_, channel.data(), length_);
-        name_[length_] = '\0';
-    }
-    const char* with(const char* suffix) {
-        lstrcpynA(name_ + length_, suffix, sizeof name_ - length_);
-        return name_;
-    }
-    // The later start's exact list: one mapping per sending thread.
-    const char* wideRecord(DWORD threadId) {
-        // Formatted here: the system's formatter lives in a DLL that the
-        // start does not load up front.
-        std::string suffix = std::string(kWideRecordSuffix) + std::to_string(threadId);
-        return with(suffix.c_str());
-    }
-
-private:
-    char name_[MAX_PATH + 32];
-    std::size_t length_;
-};
-
-// The hand-over lock, held by this thread while the object lives; no
-// handle at all when the lock cannot be had in time.
-class HandOverLock {
-public:
-    explicit HandOverLock(const char* name) : mutex_(CreateMutexA(nullptr, FALSE, name)) {
-        // An abandoned mutex (its holder ended) is owned all the same.
-        DWORD result = mutex_ ? WaitForSingleObject(mutex_.get(), kLockLimit) : WAIT_FAILED;
-        if (result != WAIT_OBJECT_0 && result != WAIT_ABANDONED) mutex_.reset();
-    }
-    // Released here; the member closes the handle afterwards.
-    ~HandOverLock() {
-        if (mutex_) ReleaseMutex(mutex_.get());
-    }
-    HandOverLock(const HandOverLock&) = delete;
-    HandOverLock& operator=(const HandOverLock&) = delete;
-
-private:
-    UniqueKernelHandle mutex_;
-};
 
 // What the listener hands a worker, which frees it: the arguments are
 // copied when the hand-over arrives, so each worker delivers its own
@@ -114,8 +46,8 @@ private:
 DWORD WINAPI deliverForwardedArguments(LPVOID parameter) {
     ForwardRecord* record = static_cast<ForwardRecord*>(parameter);
     InstanceChannel& channel = *record->channel;
-    WaitForSingleObject(channel.startEvent.get(), INFINITE);
-    JavaVM* vm = channel.javaVm;
+    WaitForSingleObject(channel.startGate.get(), INFINITE);
+    JavaVM* vm = channel.vm;
     JNIEnv* env = nullptr;
     if (vm && vm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr) == JNI_OK) {
         MessageReply reply(record->laterThreadId, block(channel).forwardMessage);
@@ -138,8 +70,8 @@ DWORD WINAPI deliverForwardedArguments(LPVOID parameter) {
 // Takes the later start's exact list, when it wrote one, and sets its copy
 // flag. The record is read once into memory of our own: its writer could
 // change it while it is parsed.
-bool takeWideRecord(ObjectNames& names, DWORD laterThreadId, std::vector<std::u16string>& list) {
-    UniqueKernelHandle mapping(OpenFileMappingA(FILE_MAP_WRITE, FALSE, names.wideRecord(laterThreadId)));
+bool takeWideRecord(const ChannelNames& names, DWORD laterThreadId, std::vector<std::u16string>& list) {
+    UniqueKernelHandle mapping(OpenFileMappingA(FILE_MAP_WRITE, FALSE, names.wideRecord(laterThreadId).c_str()));
     if (!mapping) return false;
     UniqueMappedView view(MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, 0));
     MEMORY_BASIC_INFORMATION region;
@@ -153,7 +85,7 @@ bool takeWideRecord(ObjectNames& names, DWORD laterThreadId, std::vector<std::u1
 
 struct ListenerStart {
     InstanceChannel* channel;
-    std::string modulePath;
+    ChannelNames names;
     HANDLE ready;  // private, owned by the starting thread: no other process can fake it
     UniqueKernelHandle exactCopied;
 };
@@ -161,7 +93,6 @@ struct ListenerStart {
 DWORD WINAPI listenerThreadMain(LPVOID parameter) {
     ListenerStart& start = *static_cast<ListenerStart*>(parameter);
     InstanceChannel& channel = *start.channel;
-    ObjectNames names(start.modulePath);
     const SingleInstanceBlock& shared = block(channel);
     MSG message;
     // A thread has a queue from its first message call on; only then can
@@ -175,10 +106,10 @@ DWORD WINAPI listenerThreadMain(LPVOID parameter) {
             record->laterThreadId = static_cast<DWORD>(message.wParam);
             record->channel = &channel;
             std::memcpy(record->area, shared.argumentArea, kArgumentAreaSize);
-            record->exact = takeWideRecord(names, record->laterThreadId, record->wide);
+            record->exact = takeWideRecord(start.names, record->laterThreadId, record->wide);
         }
         // Later starts of earlier builds wait for this signal alone.
-        SetEvent(channel.handOverEvent.get());
+        SetEvent(channel.copiedEvent.get());
         SetEvent(start.exactCopied.get());
         if (!record) continue;
         HANDLE worker = CreateThread(nullptr, 0, deliverForwardedArguments, record, 0, nullptr);
@@ -189,51 +120,6 @@ DWORD WINAPI listenerThreadMain(LPVOID parameter) {
     }
     delete &start;
     return 0;
-}
-
-// Later starts find no block: the next one becomes the first instance
-// instead of handing its arguments to a process that takes none.
-void runWithoutChannel(InstanceChannel& channel) {
-    channel.active = false;
-    channel.block.reset();
-    channel.mapping.reset();
-}
-
-void startListening(InstanceChannel& channel, ObjectNames& names, const std::string& modulePath) {
-    SingleInstanceBlock& shared = block(channel);
-    // Written again by a start that takes over the block of an ended first
-    // instance; under the hand-over lock, the listener's thread id last.
-    shared.listenerThreadId = 0;
-    // Unnamed: a gate that another process could open would send workers
-    // to a VM that does not exist yet. Manual reset: once open, it stays
-    // open for every later worker.
-    channel.startEvent.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
-    channel.handOverEvent.reset(CreateEventA(nullptr, FALSE, FALSE, names.with(kCopiedSuffix)));
-    shared.forwardMessage = RegisterWindowMessageA(names.with(""));
-    UniqueKernelHandle ready(CreateEventA(nullptr, TRUE, FALSE, nullptr));
-    ListenerStart* start = new (std::nothrow)
-        ListenerStart{&channel, modulePath, ready.get(),
-                      UniqueKernelHandle(CreateEventA(nullptr, FALSE, FALSE, names.with(kExactCopiedSuffix)))};
-    if (!channel.startEvent || !channel.handOverEvent || shared.forwardMessage == 0 || !start || !ready ||
-        !start->exactCopied) {
-        delete start;
-        if (tracing()) trace("single instance", "off (the channel's objects cannot be made)");
-        runWithoutChannel(channel);
-        return;
-    }
-    shared.firstProcessId = GetCurrentProcessId();
-    DWORD id = 0;
-    channel.listenerThread.reset(CreateThread(nullptr, 0, listenerThreadMain, start, 0, &id));
-    if (!channel.listenerThread) {
-        delete start;
-        if (tracing()) trace("single instance", "off (the listener cannot be started)");
-        runWithoutChannel(channel);
-        return;
-    }
-    // The listener signals `ready` once and never touches it again.
-    HANDLE waits[] = {ready.get(), channel.listenerThread.get()};
-    WaitForMultipleObjects(2, waits, FALSE, INFINITE);
-    shared.listenerThreadId = id;
 }
 
 // The full path of the program that `process` runs, as the system reports
@@ -255,23 +141,6 @@ HANDLE openForQuery(DWORD processId) {
     const DWORD limited = 0x1000;  // PROCESS_QUERY_LIMITED_INFORMATION, also for elevated processes
     HANDLE process = OpenProcess(SYNCHRONIZE | limited, FALSE, processId);
     return process ? process : OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, processId);
-}
-
-enum class FirstCheck { Ours, NotAlive, Other };
-
-// Whether the process the block names is alive and runs this same program.
-// Both paths come from the same call, so they have the same form; case
-// does not tell files apart.
-FirstCheck checkFirstInstance(DWORD processId, std::wstring& otherPath) {
-    if (processId == 0) return FirstCheck::NotAlive;
-    UniqueKernelHandle process(openForQuery(processId));
-    if (!process || WaitForSingleObject(process.get(), 0) != WAIT_TIMEOUT) return FirstCheck::NotAlive;
-    otherPath = imagePathOf(process.get());
-    std::wstring ownPath = imagePathOf(GetCurrentProcess());
-    // A system that cannot say (before Vista) keeps the old trust.
-    if (ownPath.empty() && otherPath.empty()) return FirstCheck::Ours;
-    return !ownPath.empty() && lstrcmpiW(ownPath.c_str(), otherPath.c_str()) == 0 ? FirstCheck::Ours
-                                                                                  : FirstCheck::Other;
 }
 
 // The character of the ANSI code page that stands for exactly this code
@@ -303,149 +172,162 @@ std::string ansiWithoutLookAlikes(const std::u16string& text) {
     return out;
 }
 
-enum class HandOver { Delivered, TooLong, FirstEnding };
-
-bool copyFlagSet(const UniqueMappedView& record) {
-    return record &&
-           InterlockedCompareExchange(
-               reinterpret_cast<volatile LONG*>(static_cast<char*>(record.get()) + kWideRecordCopiedOffset), 0, 0) != 0;
-}
-
-HandOver handOver(InstanceChannel& channel, ObjectNames& names, const std::vector<std::u16string>& wideArguments) {
-    SingleInstanceBlock& shared = block(channel);
-    const DWORD access = SYNCHRONIZE | EVENT_MODIFY_STATE;
-    UniqueKernelHandle exactCopied(OpenEventA(access, FALSE, names.with(kExactCopiedSuffix)));
-    UniqueKernelHandle copied(exactCopied ? nullptr : OpenEventA(access, FALSE, names.with(kCopiedSuffix)));
-    // A signal left by a start that did not wait for it must not count as our copy.
-    HANDLE signal = exactCopied ? exactCopied.get() : copied.get();
-    if (signal) ResetEvent(signal);
-    // What `main` would get: the wide split, each argument in the code page
-    // without look-alikes for first instances that read the area alone.
-    std::vector<std::string> arguments;
-    for (const std::u16string& argument : wideArguments) arguments.push_back(ansiWithoutLookAlikes(argument));
-    if (!writeArguments(arguments, shared.argumentArea)) return HandOver::TooLong;
-    const DWORD self = GetCurrentThreadId();
-    std::string record = wideRecord(self, wideArguments);
+// Creates or opens the mapping `name`; `error` is what the call left, which
+// tells an object that existed already apart.
+HANDLE createMapping(const std::string& name, DWORD size, DWORD& error) {
     SetLastError(ERROR_SUCCESS);
-    UniqueKernelHandle wideMapping(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                                      static_cast<DWORD>(record.size()), names.wideRecord(self)));
-    // A record of that name made by someone else is not ours to trust.
-    if (wideMapping && GetLastError() == ERROR_ALREADY_EXISTS) wideMapping.reset();
-    UniqueMappedView wideView;
-    if (wideMapping) wideView.reset(MapViewOfFile(wideMapping.get(), FILE_MAP_WRITE, 0, 0, record.size()));
-    if (wideView) std::memcpy(wideView.get(), record.data(), record.size());
-    MSG message;
-    // The reply can be posted only to a thread that has a queue.
-    PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
-    if (!PostThreadMessageA(shared.listenerThreadId, shared.forwardMessage, self, 0)) {
-        if (tracing()) trace("single instance", "the first instance's listener takes no hand-over: it is ending");
-        return HandOver::FirstEnding;
-    }
-    // A first instance without the event takes no copy: nothing to wait for.
-    if (!signal) return HandOver::Delivered;
-    UniqueKernelHandle first(OpenProcess(SYNCHRONIZE, FALSE, shared.firstProcessId));
-    HANDLE events[] = {signal, first.get()};
-    // An earlier build signals only: its signal is taken, for a while.
-    const bool flagged = exactCopied && wideView;
-    for (;;) {
-        DWORD woken = WaitForMultipleObjects(first ? 2 : 1, events, FALSE, flagged ? INFINITE : kCopyLimit);
-        if (woken == WAIT_OBJECT_0 + 1) {
-            if (tracing()) trace("single instance", "the first instance ended before it took the arguments");
-            return HandOver::FirstEnding;
-        }
-        if (woken != WAIT_OBJECT_0 || !flagged || copyFlagSet(wideView)) return HandOver::Delivered;
-    }
+    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name.c_str());
+    error = GetLastError();
+    return mapping;
 }
 
-enum class Attempt { Done, Failed, Retry };
+// The system side of a join. What outlives the join (the block, the
+// listener, the events of the first instance) goes into the channel.
+class SystemHandOver : public HandOverSystem {
+public:
+    explicit SystemHandOver(InstanceChannel& channel) : channel_(channel) {}
+    ~SystemHandOver() override { delete start_; }
 
-// One try at the channel. `endedFirst`: the first instance an earlier try
-// found ending and waited for (0 on the first try); its block may be taken
-// over. On Retry, `ending` is the process to wait for.
-Attempt tryChannel(InstanceChannel& channel, ObjectNames& names, const std::string& modulePath,
-                   const std::vector<std::u16string>& wideArguments, DWORD endedFirst, DWORD& ending) {
-    HandOverLock lock(names.with(kHandOverLockSuffix));
-    SetLastError(ERROR_SUCCESS);
-    channel.mapping.reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                                      sizeof(SingleInstanceBlock), names.with("")));
-    // Opening an object that exists already reports an error.
-    channel.isFirst = GetLastError() == ERROR_SUCCESS;
-    // The block's size exactly: an object of that name that is smaller
-    // cannot be mapped, so nothing is read or written past its end.
-    if (channel.mapping)
-        channel.block.reset(
-            MapViewOfFile(channel.mapping.get(), FILE_MAP_WRITE, 0, 0, sizeof(SingleInstanceBlock)));
-    if (!channel.block) {
-        if (tracing()) trace("single instance", "off (the channel cannot be mapped)");
-        runWithoutChannel(channel);
-        return Attempt::Done;
+    bool lock(const std::string& name, std::uint32_t limit) override {
+        lock_.reset(CreateMutexA(nullptr, FALSE, name.c_str()));
+        // An abandoned mutex (its holder ended) is owned all the same.
+        DWORD result = lock_ ? WaitForSingleObject(lock_.get(), limit) : WAIT_FAILED;
+        if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) return true;
+        lock_.reset();
+        return false;
     }
-    if (!channel.isFirst) {
-        const SingleInstanceBlock& shared = block(channel);
-        const DWORD firstId = shared.firstProcessId;
-        std::wstring otherPath;
-        FirstCheck check = checkFirstInstance(firstId, otherPath);
-        if (check == FirstCheck::NotAlive && endedFirst != 0 && firstId != 0) {
-            // The first instance this start waited for is gone, but waiting
-            // starts still hold its block: this start is the first now.
-            channel.isFirst = true;
-        } else if (check != FirstCheck::Ours) {
-            if (tracing()) {
-                trace(
-                    "single instance",
-                    check == FirstCheck::NotAlive
-                        ? std::string("off (the channel names no running process: ") + traceNumber(firstId) + ")"
-                        : std::string("off (the channel's process ") + traceNumber(firstId) + " runs another program)");
-            }
-            runWithoutChannel(channel);
-            return Attempt::Done;
-        }
+    void unlock() override {
+        ReleaseMutex(lock_.get());
+        lock_.reset();
     }
-    if (tracing()) {
-        trace("single instance",
-              {channel.isFirst ? "first instance, channel " : "later instance, channel ", names.with("")});
+    BlockMapping mapBlock(const std::string& name) override {
+        DWORD error = 0;
+        channel_.mapping.reset(createMapping(name, sizeof(SingleInstanceBlock), error));
+        // The block's size exactly: an object of that name that is smaller
+        // cannot be mapped, so nothing is read or written past its end.
+        if (channel_.mapping)
+            channel_.block.reset(
+                MapViewOfFile(channel_.mapping.get(), FILE_MAP_WRITE, 0, 0, sizeof(SingleInstanceBlock)));
+        if (!channel_.block) return BlockMapping::Failed;
+        // Opening an object that exists already reports an error.
+        return error == ERROR_SUCCESS ? BlockMapping::Created : BlockMapping::Opened;
     }
-    if (channel.isFirst) {
-        startListening(channel, names, modulePath);
-        return Attempt::Done;
+    SingleInstanceBlock& block() override { return ::block(channel_); }
+    void unmapBlock() override {
+        channel_.block.reset();
+        channel_.mapping.reset();
     }
-    switch (handOver(channel, names, wideArguments)) {
-        case HandOver::Delivered:
-            return Attempt::Done;
-        case HandOver::TooLong:
-            if (tracing()) trace("single instance", "the arguments do not fit the channel's area");
-            return Attempt::Failed;
-        case HandOver::FirstEnding:
-            break;
+    // Both paths come from the same call, so they have the same form; case
+    // does not tell files apart.
+    FirstProcess checkFirst(std::uint32_t processId) override {
+        UniqueKernelHandle process(openForQuery(processId));
+        if (!process || WaitForSingleObject(process.get(), 0) != WAIT_TIMEOUT) return FirstProcess::NotAlive;
+        std::wstring otherPath = imagePathOf(process.get());
+        std::wstring ownPath = imagePathOf(GetCurrentProcess());
+        // A system that cannot say (before Vista) keeps the old trust.
+        if (ownPath.empty() && otherPath.empty()) return FirstProcess::Ours;
+        return !ownPath.empty() && lstrcmpiW(ownPath.c_str(), otherPath.c_str()) == 0 ? FirstProcess::Ours
+                                                                                      : FirstProcess::Other;
     }
-    ending = block(channel).firstProcessId;
-    channel.block.reset();
-    channel.mapping.reset();
-    return Attempt::Retry;
-}
+
+    bool makeListenerObjects(const ChannelNames& names, std::uint32_t& forwardMessage) override {
+        // Unnamed: a gate that another process could open would send
+        // workers to a VM that does not exist yet. Manual reset: once open,
+        // it stays open for every later worker.
+        channel_.startGate.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+        channel_.copiedEvent.reset(CreateEventA(nullptr, FALSE, FALSE, names.copied.c_str()));
+        forwardMessage = RegisterWindowMessageA(names.channel.c_str());
+        ready_.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+        start_ = new (std::nothrow)
+            ListenerStart{&channel_, names, ready_.get(),
+                          UniqueKernelHandle(CreateEventA(nullptr, FALSE, FALSE, names.exactCopied.c_str()))};
+        if (channel_.startGate && channel_.copiedEvent && forwardMessage != 0 && start_ && ready_ &&
+            start_->exactCopied)
+            return true;
+        delete start_;
+        start_ = nullptr;
+        return false;
+    }
+    std::uint32_t processId() override { return GetCurrentProcessId(); }
+    bool startListener(std::uint32_t& threadId) override {
+        DWORD id = 0;
+        channel_.listenerThread.reset(CreateThread(nullptr, 0, listenerThreadMain, start_, 0, &id));
+        if (!channel_.listenerThread) return false;
+        start_ = nullptr;  // the listener's now
+        // The listener signals `ready` once and never touches it again.
+        HANDLE waits[] = {ready_.get(), channel_.listenerThread.get()};
+        WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+        threadId = id;
+        return true;
+    }
+
+    bool openCopySignal(const std::string& name) override {
+        signal_.reset(OpenEventA(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, name.c_str()));
+        if (!signal_) return false;
+        ResetEvent(signal_.get());
+        return true;
+    }
+    std::string toCodePage(const std::u16string& argument) override { return ansiWithoutLookAlikes(argument); }
+    std::uint32_t threadId() override { return GetCurrentThreadId(); }
+    bool writeWideRecord(const std::string& name, const std::string& record) override {
+        DWORD error = 0;
+        recordMapping_.reset(createMapping(name, static_cast<DWORD>(record.size()), error));
+        // A record of that name made by someone else is not ours to trust.
+        if (error == ERROR_ALREADY_EXISTS) recordMapping_.reset();
+        if (recordMapping_) recordView_.reset(MapViewOfFile(recordMapping_.get(), FILE_MAP_WRITE, 0, 0, record.size()));
+        if (!recordView_) return false;
+        std::memcpy(recordView_.get(), record.data(), record.size());
+        return true;
+    }
+    bool postHandOver(std::uint32_t listenerThreadId, std::uint32_t message, std::uint32_t threadId) override {
+        MSG queue;
+        // The reply can be posted only to a thread that has a queue.
+        PeekMessageA(&queue, nullptr, 0, 0, PM_NOREMOVE);
+        return PostThreadMessageA(listenerThreadId, message, threadId, 0) != 0;
+    }
+    void watchFirst(std::uint32_t processId) override { first_.reset(OpenProcess(SYNCHRONIZE, FALSE, processId)); }
+    CopyWake waitForCopy(std::uint32_t limit) override {
+        HANDLE events[] = {signal_.get(), first_.get()};
+        DWORD woken = WaitForMultipleObjects(first_ ? 2 : 1, events, FALSE, limit);
+        if (woken == WAIT_OBJECT_0 + 1) return CopyWake::FirstEnded;
+        return woken == WAIT_OBJECT_0 ? CopyWake::Signalled : CopyWake::TimedOut;
+    }
+    bool recordCopied() override {
+        return recordView_ &&
+               InterlockedCompareExchange(
+                   reinterpret_cast<volatile LONG*>(static_cast<char*>(recordView_.get()) + kWideRecordCopiedOffset), 0,
+                   0) != 0;
+    }
+    void endHandOver() override {
+        first_.reset();
+        recordView_.reset();
+        recordMapping_.reset();
+        signal_.reset();
+    }
+
+    void waitForEnd(std::uint32_t processId) override {
+        UniqueKernelHandle first(OpenProcess(SYNCHRONIZE, FALSE, processId));
+        if (first) WaitForSingleObject(first.get(), INFINITE);
+    }
+
+private:
+    InstanceChannel& channel_;
+    UniqueKernelHandle lock_;
+    UniqueKernelHandle ready_;
+    ListenerStart* start_ = nullptr;  // until the listener takes it
+    UniqueKernelHandle signal_;
+    UniqueKernelHandle recordMapping_;
+    UniqueMappedView recordView_;
+    UniqueKernelHandle first_;
+};
 
 }  // namespace
 
 bool openChannel(InstanceChannel& channel, const std::string& modulePath,
                  const std::vector<std::u16string>& wideArguments) {
-    channel.active = true;
-    ObjectNames names(modulePath);
-    DWORD endedFirst = 0;
-    for (int attempt = 0; attempt < kAttemptLimit; ++attempt) {
-        DWORD ending = 0;
-        Attempt result = tryChannel(channel, names, modulePath, wideArguments, endedFirst, ending);
-        if (result != Attempt::Retry) return result == Attempt::Done;
-        // Its arguments are not lost: this start waits until the ending
-        // first instance is gone and tries again, to be the first itself.
-        UniqueKernelHandle first(OpenProcess(SYNCHRONIZE, FALSE, ending));
-        if (first) WaitForSingleObject(first.get(), INFINITE);
-        if (tracing())
-            trace("single instance", {"the first instance ", traceNumber(ending), " has ended; trying again"});
-        endedFirst = ending;
-    }
-    if (tracing()) trace("single instance", "off (first instances kept ending)");
-    runWithoutChannel(channel);
-    return true;
+    const ChannelNames names(modulePath);
+    SystemHandOver system(channel);
+    return joinChannel(channel, names, wideArguments, system);
 }
 
 std::int32_t waitForReply(InstanceChannel& channel) {
@@ -473,18 +355,20 @@ std::int32_t waitForReply(InstanceChannel& channel) {
 }
 
 void openStartGate(InstanceChannel& channel, JavaVM* vm, const std::string& mainClass) {
-    if (!channel.startEvent) return;
-    channel.javaVm = vm;
+    if (!channel.startGate) return;
+    channel.vm = vm;
     channel.mainClass = mainClass;
-    SetEvent(channel.startEvent.get());
+    SetEvent(channel.startGate.get());
 }
 
 void closeChannel(InstanceChannel& channel) {
-    if (channel.isFirst && channel.listenerThread) {
-        if (PostThreadMessageA(block(channel).listenerThreadId, WM_QUIT, 0, 0))
-            WaitForSingleObject(channel.listenerThread.get(), INFINITE);
+    if (channel.inUse) {
+        if (channel.first && channel.listenerThread) {
+            if (PostThreadMessageA(block(channel).listenerThreadId, WM_QUIT, 0, 0))
+                WaitForSingleObject(channel.listenerThread.get(), INFINITE);
+        }
+        channel.block.reset();
+        channel.mapping.reset();
     }
-    channel.block.reset();
-    channel.mapping.reset();
-    channel.startEvent.reset();
+    channel.startGate.reset();
 }

@@ -115,7 +115,7 @@ Launcher::~Launcher() {
     // Waits for the application's non-daemon threads: the process lives as
     // long as the application does.
     destroyVm(vm);
-    if (channel.active) closeChannel(channel);
+    closeChannel(channel);
     closeNativeSplash(splash);
     // Texts, lists and the remaining handles go with the members.
 }

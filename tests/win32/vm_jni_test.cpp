@@ -100,11 +100,11 @@ TEST_F(TestVm, ArgumentsReachMainInOrderWithTheirCharacters) {
                               u"",
                               u"two words",
                               u"\u65E5"};
-    launcher.channel.startEvent.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    launcher.channel.startGate.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     Outcome outcome = run();
     EXPECT_EQ(outcome.code, 0u);
     EXPECT_TRUE(outcome.boxes.empty());
-    EXPECT_EQ(WaitForSingleObject(launcher.channel.startEvent.get(), 0), WAIT_OBJECT_0) << "the start gate stayed shut";
+    EXPECT_EQ(WaitForSingleObject(launcher.channel.startGate.get(), 0), WAIT_OBJECT_0) << "the start gate stayed shut";
     std::string recorded = readFile(record);
     EXPECT_TRUE(hasLine(recorded, "args: 6"));
     EXPECT_EQ(linesAfter(recorded, "arg-utf16: "),
