@@ -6,6 +6,7 @@
 #include "resources/resource_ids.h"
 #include "vmhost/application_jar.h"
 #include "vmhost/java_vm.h"
+#include "vmhost/jni_refs.h"
 
 namespace {
 
@@ -23,33 +24,31 @@ bool findAndCallMain(Launcher& launcher, JavaMainHost& host) {
         }
         launcher.mainClass = replaceChar(CodePage::singleByte(), named, '.', '/');
     }
-    // The manifest's name is UTF-8, which the VM reads as it is.
-    jstring name = fromManifest ? env->NewStringUTF(launcher.mainClass.c_str())
-                                : javaStringFromText(env, host.decoder(), launcher.mainClass);
-    if (!name) {
-        reportErrorFormatted(launcher, loadString(IDS_MAIN_CLASS_LOAD_FAILED), {launcher.mainClass});
-        return false;
+    jclass found;
+    {
+        // The manifest's name is UTF-8, which the VM reads as it is.
+        LocalRef<jstring> name(env, fromManifest ? env->NewStringUTF(launcher.mainClass.c_str())
+                                                 : javaStringFromText(env, host.decoder(), launcher.mainClass));
+        if (!name) {
+            reportErrorFormatted(launcher, loadString(IDS_MAIN_CLASS_LOAD_FAILED), {launcher.mainClass});
+            return false;
+        }
+        UtfChars chars(env, name.get());
+        if (!chars) {
+            env->ExceptionDescribe();
+            return false;
+        }
+        found = env->FindClass(chars.get());
+        if (tracing()) trace("JNI", {"FindClass ", chars.get(), found ? ": found" : ": not found"});
+        if (!found) {
+            env->ExceptionDescribe();
+            reportErrorFormatted(launcher, loadString(IDS_MAIN_CLASS_NOT_FOUND), {chars.get()});
+            return false;
+        }
     }
-    const char* chars = env->GetStringUTFChars(name, nullptr);
-    if (!chars) {
-        env->ExceptionDescribe();
-        env->DeleteLocalRef(name);
-        return false;
-    }
-    jclass mainClass = env->FindClass(chars);
-    if (tracing()) trace("JNI", {"FindClass ", chars, mainClass ? ": found" : ": not found"});
-    if (!mainClass) {
-        env->ExceptionDescribe();
-        std::string quoted = chars;
-        env->ReleaseStringUTFChars(name, chars);
-        env->DeleteLocalRef(name);
-        reportErrorFormatted(launcher, loadString(IDS_MAIN_CLASS_NOT_FOUND), {quoted});
-        return false;
-    }
-    env->ReleaseStringUTFChars(name, chars);
-    env->DeleteLocalRef(name);
+    LocalRef<jclass> mainClass(env, found);
 
-    jmethodID main = env->GetStaticMethodID(mainClass, "main", "([Ljava/lang/String;)V");
+    jmethodID main = env->GetStaticMethodID(mainClass.get(), "main", "([Ljava/lang/String;)V");
     if (tracing()) trace("JNI", {"GetStaticMethodID main: ", main ? "found" : "not found"});
     if (!main) {
         // A real VM raises NoSuchMethodError here; its printout is the only trace.
@@ -57,22 +56,18 @@ bool findAndCallMain(Launcher& launcher, JavaMainHost& host) {
             env->ExceptionDescribe();
         else
             reportError(launcher, loadString(IDS_NO_MAIN_METHOD));
-        env->DeleteLocalRef(mainClass);
         return false;
     }
-    jobjectArray args = javaStringArray(env, launcher.wideArguments);
+    LocalRef<jobjectArray> args(env, javaStringArray(env, launcher.wideArguments));
     if (!args) {
         if (env->ExceptionCheck()) env->ExceptionDescribe();
-        env->DeleteLocalRef(mainClass);
         return false;
     }
     if (launcher.startEvent) host.openStartGate(launcher);
     if (tracing()) trace("JNI", {"calling main with ", traceNumber(launcher.wideArguments.size()), " arguments"});
-    env->CallStaticVoidMethod(mainClass, main, args);
+    env->CallStaticVoidMethod(mainClass.get(), main, args.get());
     if (tracing()) trace("JNI", env->ExceptionCheck() ? "main threw" : "main returned");
     if (env->ExceptionCheck()) handleUncaughtException(launcher, host);
-    env->DeleteLocalRef(args);
-    env->DeleteLocalRef(mainClass);
     return true;
 }
 
@@ -80,11 +75,10 @@ bool findAndCallMain(Launcher& launcher, JavaMainHost& host) {
 
 void handleUncaughtException(Launcher& launcher, JavaMainHost& host) {
     JNIEnv* env = launcher.mainEnv;
-    jthrowable exception = env->ExceptionOccurred();
+    LocalRef<jthrowable> exception(env, env->ExceptionOccurred());
     if (!exception) return;
     env->ExceptionDescribe();
-    host.uncaughtException(launcher, exception);
-    env->DeleteLocalRef(exception);
+    host.uncaughtException(launcher, exception.get());
 }
 
 bool invokeMain(Launcher& launcher, JavaMainHost& host) {
