@@ -3,7 +3,12 @@
 
 #include <map>
 
+#include "base/handles.h"
 #include "resources/string_texts.h"
+
+// The channel state owns handles; on the host there is nothing to close.
+void KernelHandleTraits::close(Value) noexcept {}
+void MappedViewTraits::close(Value) noexcept {}
 
 std::string loadString(unsigned id) {
     static const std::map<unsigned, std::string> table = {
