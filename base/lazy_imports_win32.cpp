@@ -16,6 +16,8 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <type_traits>
+
 #include "base/win32/system_library.h"
 
 namespace {
@@ -43,14 +45,32 @@ FARPROC resolve(const char* dll, const char* name) {
 // __stdcall function on 32-bit, plain on 64-bit.
 #ifdef _WIN64
 #define KESTO_IMPORT_SYMBOL(name, bytes) "__imp_" #name
+#define KESTO_CHECK_ARGUMENT_BYTES(name, bytes)
 #else
 #define KESTO_IMPORT_SYMBOL(name, bytes) "__imp__" #name "@" #bytes
+// A wrong count names a pointer that no caller reads: the callers would
+// take the import library's entry and the DLL would be a static import.
+#define KESTO_CHECK_ARGUMENT_BYTES(name, bytes) \
+    static_assert(argumentBytes<decltype(&::name)> == bytes, #name ": argument bytes differ from its declaration");
+
+namespace {
+
+// What a __stdcall function pops on return: each argument in whole 4-byte slots.
+template <class Function>
+constexpr unsigned argumentBytes = 0;
+template <class Ret, class... Args>
+constexpr unsigned argumentBytes<Ret(WINAPI*)(Args...)> = (0u + ... + unsigned((sizeof(Args) + 3) / 4 * 4));
+
+}  // namespace
 #endif
 
+// The stub's type, WINAPI included, is checked against the system header's
+// declaration: a mistyped stub does not build.
 #define KESTO_LAZY_IMPORT(dll, ret, failed, name, bytes, params, args)              \
     namespace {                                                                     \
     ret WINAPI lazy_##name params {                                                 \
-        using Function = ret(WINAPI*) params;                                       \
+        using Function = decltype(&lazy_##name);                                    \
+        static_assert(std::is_same_v<Function, decltype(&::name)>, #name);          \
         /* No guard: threads that race here store the same value. */                \
         static Function cached;                                                     \
         Function function = __atomic_load_n(&cached, __ATOMIC_RELAXED);             \
@@ -62,7 +82,8 @@ FARPROC resolve(const char* dll, const char* name) {
     }                                                                               \
     }                                                                               \
     extern "C" void* const import_##name __asm__(KESTO_IMPORT_SYMBOL(name, bytes)); \
-    extern "C" void* const import_##name = reinterpret_cast<void*>(&lazy_##name);
+    extern "C" void* const import_##name = reinterpret_cast<void*>(&lazy_##name);   \
+    KESTO_CHECK_ARGUMENT_BYTES(name, bytes)
 
 KESTO_LAZY_IMPORT("user32.dll", int, 0, LoadStringA, 16, (HINSTANCE instance, UINT id, LPSTR buffer, int size),
                   (instance, id, buffer, size))

@@ -1,5 +1,7 @@
 #include "instance/forwarding.h"
 
+#include "vmhost/jni_refs.h"
+
 namespace {
 
 // `makeArray` builds the String[] once a method was found.
@@ -15,23 +17,21 @@ void callWith(JNIEnv* env, jclass cls, MakeArray makeArray, ForwardReply& reply)
         returnsInt = true;
     }
     if (!method) return;
-    jobjectArray args = makeArray();
+    LocalRef<jobjectArray> args(env, makeArray());
     if (!args) return;
     if (returnsInt) {
-        reply.send(env->CallStaticIntMethod(cls, method, args));
+        reply.send(env->CallStaticIntMethod(cls, method, args.get()));
     } else {
         reply.send(0);
-        env->CallStaticVoidMethod(cls, method, args);
+        env->CallStaticVoidMethod(cls, method, args.get());
     }
-    env->DeleteLocalRef(args);
 }
 
 template <class MakeArray>
 void callInClass(JNIEnv* env, const std::string& mainClass, MakeArray makeArray, ForwardReply& reply) {
-    jclass cls = env->FindClass(mainClass.c_str());
-    if (cls) {
-        callWith(env, cls, makeArray, reply);
-        env->DeleteLocalRef(cls);
+    {
+        LocalRef<jclass> cls(env, env->FindClass(mainClass.c_str()));
+        if (cls) callWith(env, cls.get(), makeArray, reply);
     }
     if (env->ExceptionCheck()) env->ExceptionDescribe();
 }

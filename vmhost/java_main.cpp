@@ -6,6 +6,7 @@
 #include "resources/resource_ids.h"
 #include "vmhost/application_jar.h"
 #include "vmhost/java_vm.h"
+#include "vmhost/jni_refs.h"
 #include "vmhost/vm_host.h"
 
 namespace {
@@ -25,33 +26,31 @@ bool findAndCallMain(VmHost& vm, const std::vector<std::u16string>& arguments, J
         }
         vm.mainClass = replaceChar(CodePage::singleByte(), named, '.', '/');
     }
-    // The manifest's name is UTF-8, which the VM reads as it is.
-    jstring name = fromManifest ? env->NewStringUTF(vm.mainClass.c_str())
-                                : javaStringFromText(env, host.decoder(), vm.mainClass);
-    if (!name) {
-        reportErrorFormatted(reporter, loadString(IDS_MAIN_CLASS_LOAD_FAILED), {vm.mainClass});
-        return false;
+    jclass found;
+    {
+        // The manifest's name is UTF-8, which the VM reads as it is.
+        LocalRef<jstring> name(env, fromManifest ? env->NewStringUTF(vm.mainClass.c_str())
+                                                 : javaStringFromText(env, host.decoder(), vm.mainClass));
+        if (!name) {
+            reportErrorFormatted(reporter, loadString(IDS_MAIN_CLASS_LOAD_FAILED), {vm.mainClass});
+            return false;
+        }
+        UtfChars chars(env, name.get());
+        if (!chars) {
+            env->ExceptionDescribe();
+            return false;
+        }
+        found = env->FindClass(chars.get());
+        if (tracing()) trace("JNI", {"FindClass ", chars.get(), found ? ": found" : ": not found"});
+        if (!found) {
+            env->ExceptionDescribe();
+            reportErrorFormatted(reporter, loadString(IDS_MAIN_CLASS_NOT_FOUND), {chars.get()});
+            return false;
+        }
     }
-    const char* chars = env->GetStringUTFChars(name, nullptr);
-    if (!chars) {
-        env->ExceptionDescribe();
-        env->DeleteLocalRef(name);
-        return false;
-    }
-    jclass mainClass = env->FindClass(chars);
-    if (tracing()) trace("JNI", {"FindClass ", chars, mainClass ? ": found" : ": not found"});
-    if (!mainClass) {
-        env->ExceptionDescribe();
-        std::string quoted = chars;
-        env->ReleaseStringUTFChars(name, chars);
-        env->DeleteLocalRef(name);
-        reportErrorFormatted(reporter, loadString(IDS_MAIN_CLASS_NOT_FOUND), {quoted});
-        return false;
-    }
-    env->ReleaseStringUTFChars(name, chars);
-    env->DeleteLocalRef(name);
+    LocalRef<jclass> mainClass(env, found);
 
-    jmethodID main = env->GetStaticMethodID(mainClass, "main", "([Ljava/lang/String;)V");
+    jmethodID main = env->GetStaticMethodID(mainClass.get(), "main", "([Ljava/lang/String;)V");
     if (tracing()) trace("JNI", {"GetStaticMethodID main: ", main ? "found" : "not found"});
     if (!main) {
         // A real VM raises NoSuchMethodError here; its printout is the only trace.
@@ -59,22 +58,18 @@ bool findAndCallMain(VmHost& vm, const std::vector<std::u16string>& arguments, J
             env->ExceptionDescribe();
         else
             reportError(reporter, loadString(IDS_NO_MAIN_METHOD));
-        env->DeleteLocalRef(mainClass);
         return false;
     }
-    jobjectArray args = javaStringArray(env, arguments);
+    LocalRef<jobjectArray> args(env, javaStringArray(env, arguments));
     if (!args) {
         if (env->ExceptionCheck()) env->ExceptionDescribe();
-        env->DeleteLocalRef(mainClass);
         return false;
     }
     host.openStartGate(vm);
     if (tracing()) trace("JNI", {"calling main with ", traceNumber(arguments.size()), " arguments"});
-    env->CallStaticVoidMethod(mainClass, main, args);
+    env->CallStaticVoidMethod(mainClass.get(), main, args.get());
     if (tracing()) trace("JNI", env->ExceptionCheck() ? "main threw" : "main returned");
     if (env->ExceptionCheck()) handleUncaughtException(vm, host);
-    env->DeleteLocalRef(args);
-    env->DeleteLocalRef(mainClass);
     return true;
 }
 
@@ -82,11 +77,10 @@ bool findAndCallMain(VmHost& vm, const std::vector<std::u16string>& arguments, J
 
 void handleUncaughtException(VmHost& vm, JavaMainHost& host) {
     JNIEnv* env = vm.mainEnv;
-    jthrowable exception = env->ExceptionOccurred();
+    LocalRef<jthrowable> exception(env, env->ExceptionOccurred());
     if (!exception) return;
     env->ExceptionDescribe();
-    host.uncaughtException(vm, exception);
-    env->DeleteLocalRef(exception);
+    host.uncaughtException(vm, exception.get());
 }
 
 bool invokeMain(VmHost& vm, const std::vector<std::u16string>& arguments, JavaMainHost& host) {

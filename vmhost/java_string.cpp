@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "vmhost/jni_refs.h"
+
 jstring javaStringFromText(JNIEnv* env, const TextDecoder& decoder, const std::string& text) {
     std::vector<jchar> utf16;
     if (!decoder.toUtf16(text, utf16)) return nullptr;
@@ -15,25 +17,23 @@ namespace {
 template <class Text, class Element>
 jobjectArray stringArray(JNIEnv* env, const std::vector<Text>& texts, Element element) {
     if (texts.size() > static_cast<std::size_t>(std::numeric_limits<jsize>::max())) return nullptr;
-    jclass stringClass = env->FindClass("java/lang/String");
-    if (!stringClass) return nullptr;
-    jobjectArray array = env->NewObjectArray(static_cast<jsize>(texts.size()), stringClass, nullptr);
-    env->DeleteLocalRef(stringClass);
+    jobjectArray made;
+    {
+        LocalRef<jclass> stringClass(env, env->FindClass("java/lang/String"));
+        if (!stringClass) return nullptr;
+        made = env->NewObjectArray(static_cast<jsize>(texts.size()), stringClass.get(), nullptr);
+    }
+    LocalRef<jobjectArray> array(env, made);
     if (!array) return nullptr;
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        jstring string = element(texts[i]);
-        if (!string) {
-            env->DeleteLocalRef(array);
-            return nullptr;
+        {
+            LocalRef<jstring> string(env, element(texts[i]));
+            if (!string) return nullptr;
+            env->SetObjectArrayElement(array.get(), static_cast<jsize>(i), string.get());
         }
-        env->SetObjectArrayElement(array, static_cast<jsize>(i), string);
-        env->DeleteLocalRef(string);
-        if (env->ExceptionCheck()) {
-            env->DeleteLocalRef(array);
-            return nullptr;
-        }
+        if (env->ExceptionCheck()) return nullptr;
     }
-    return array;
+    return array.release();
 }
 
 }  // namespace

@@ -1,38 +1,39 @@
 #include "vmhost/redirection.h"
 
 #include "vmhost/vm_host.h"
+#include "vmhost/jni_refs.h"
 
 namespace {
 
 // A new local reference to java.io.PrintStream(new FileOutputStream(name), true),
 // or null with the constructor's exception (if any) pending.
 jobject printStreamOverFile(JNIEnv* env, const TextDecoder& decoder, const std::string& fileName) {
-    jstring name = javaStringFromText(env, decoder, fileName);
-    if (!name) return nullptr;
-    jobject fileStream = nullptr;
-    if (jclass fileClass = env->FindClass("java/io/FileOutputStream")) {
-        if (jmethodID init = env->GetMethodID(fileClass, "<init>", "(Ljava/lang/String;)V"))
-            fileStream = env->NewObject(fileClass, init, name);
-        env->DeleteLocalRef(fileClass);
+    jobject made = nullptr;
+    {
+        LocalRef<jstring> name(env, javaStringFromText(env, decoder, fileName));
+        if (!name) return nullptr;
+        LocalRef<jclass> fileClass(env, env->FindClass("java/io/FileOutputStream"));
+        jmethodID init = fileClass ? env->GetMethodID(fileClass.get(), "<init>", "(Ljava/lang/String;)V") : nullptr;
+        if (init) made = env->NewObject(fileClass.get(), init, name.get());
     }
-    env->DeleteLocalRef(name);
+    LocalRef<jobject> fileStream(env, made);
     if (!fileStream) return nullptr;
 
-    jobject printStream = autoFlushPrintStream(env, fileStream);
-    env->DeleteLocalRef(fileStream);
-    return printStream;
+    return autoFlushPrintStream(env, fileStream.get());
 }
 
 // Installs `stream` with System.`setter`. False when the method is missing
 // or the call threw (the exception is printed and cleared).
 bool installStream(JNIEnv* env, jobject stream, const char* setter) {
     bool installed = false;
-    if (jclass systemClass = env->FindClass("java/lang/System")) {
-        if (jmethodID set = env->GetStaticMethodID(systemClass, setter, "(Ljava/io/PrintStream;)V")) {
-            env->CallStaticVoidMethod(systemClass, set, stream);
+    {
+        LocalRef<jclass> systemClass(env, env->FindClass("java/lang/System"));
+        jmethodID set =
+            systemClass ? env->GetStaticMethodID(systemClass.get(), setter, "(Ljava/io/PrintStream;)V") : nullptr;
+        if (set) {
+            env->CallStaticVoidMethod(systemClass.get(), set, stream);
             installed = true;
         }
-        env->DeleteLocalRef(systemClass);
     }
     if (!installed) return false;
     if (env->ExceptionCheck()) {
@@ -46,26 +47,19 @@ bool installStream(JNIEnv* env, jobject stream, const char* setter) {
 // reference to the installed PrintStream.
 bool redirectStream(JNIEnv* env, const TextDecoder& decoder, const std::string& fileName, const char* setter,
                     jobject* kept = nullptr) {
-    jobject stream = printStreamOverFile(env, decoder, fileName);
+    LocalRef<jobject> stream(env, printStreamOverFile(env, decoder, fileName));
     if (!stream) return false;
-    bool installed = installStream(env, stream, setter);
-    if (installed && kept)
-        *kept = stream;
-    else
-        env->DeleteLocalRef(stream);
+    bool installed = installStream(env, stream.get(), setter);
+    if (installed && kept) *kept = stream.release();
     return installed;
 }
 
 }  // namespace
 
 jobject autoFlushPrintStream(JNIEnv* env, jobject stream) {
-    jobject printStream = nullptr;
-    if (jclass printClass = env->FindClass("java/io/PrintStream")) {
-        if (jmethodID init = env->GetMethodID(printClass, "<init>", "(Ljava/io/OutputStream;Z)V"))
-            printStream = env->NewObject(printClass, init, stream, JNI_TRUE);
-        env->DeleteLocalRef(printClass);
-    }
-    return printStream;
+    LocalRef<jclass> printClass(env, env->FindClass("java/io/PrintStream"));
+    jmethodID init = printClass ? env->GetMethodID(printClass.get(), "<init>", "(Ljava/io/OutputStream;Z)V") : nullptr;
+    return init ? env->NewObject(printClass.get(), init, stream, JNI_TRUE) : nullptr;
 }
 
 bool redirectStandardOutput(VmHost& vm, const TextDecoder& decoder) {
@@ -81,16 +75,15 @@ void redirectStandardStreams(VmHost& vm, const TextDecoder& decoder) {
     // One file for both: opened once, both streams print through one
     // PrintStream, so neither overwrites the other and lines stay in order.
     bool shared = !vm.outputFile.empty() && vm.errorFile == vm.outputFile;
-    jobject outStream = nullptr;
+    jobject kept = nullptr;
     // Output first, so a failure of either is printed on the process's own
     // standard error rather than into a redirection file.
     if (!vm.outputFile.empty() &&
-        !redirectStream(env, decoder, vm.outputFile, "setOut", shared ? &outStream : nullptr) &&
-        env->ExceptionCheck())
+        !redirectStream(env, decoder, vm.outputFile, "setOut", shared ? &kept : nullptr) && env->ExceptionCheck())
         env->ExceptionDescribe();
+    LocalRef<jobject> outStream(env, kept);
     if (outStream) {
-        installStream(env, outStream, "setErr");
-        env->DeleteLocalRef(outStream);
+        installStream(env, outStream.get(), "setErr");
     } else if (!vm.errorFile.empty() && !redirectStandardError(vm, decoder) && env->ExceptionCheck()) {
         env->ExceptionDescribe();
     }

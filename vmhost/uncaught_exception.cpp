@@ -1,5 +1,6 @@
 #include "vmhost/uncaught_exception.h"
 
+#include "vmhost/jni_refs.h"
 #include "vmhost/redirection.h"
 
 namespace {
@@ -15,37 +16,33 @@ bool describePending(JNIEnv* env) {
 // their identity, which modified UTF-8 bytes shown as ANSI would not.
 std::u16string stringChars(JNIEnv* env, jstring string) {
     std::u16string text;
-    const jchar* chars = env->GetStringChars(string, nullptr);
+    StringChars chars(env, string);
     if (!chars) return text;
-    text.assign(reinterpret_cast<const char16_t*>(chars), static_cast<std::size_t>(env->GetStringLength(string)));
-    env->ReleaseStringChars(string, chars);
+    text.assign(reinterpret_cast<const char16_t*>(chars.get()), static_cast<std::size_t>(env->GetStringLength(string)));
     return text;
 }
 
 jstring bufferText(JNIEnv* env, jobject buffer) {
     jstring text = nullptr;
-    jclass bufferClass = env->GetObjectClass(buffer);
-    if (jmethodID toString = env->GetMethodID(bufferClass, "toString", "()Ljava/lang/String;")) {
+    LocalRef<jclass> bufferClass = objectClass(env, buffer);
+    if (jmethodID toString = env->GetMethodID(bufferClass.get(), "toString", "()Ljava/lang/String;")) {
         text = static_cast<jstring>(env->CallObjectMethod(buffer, toString));
         describePending(env);
     }
-    env->DeleteLocalRef(bufferClass);
     return text;
 }
 
 // Prints the trace into the buffer; false when printStackTrace was not found.
 bool printTrace(JNIEnv* env, jthrowable throwable, jobject buffer) {
-    jobject stream = autoFlushPrintStream(env, buffer);
+    LocalRef<jobject> stream(env, autoFlushPrintStream(env, buffer));
     if (!stream) return false;
-    jclass throwableClass = env->GetObjectClass(throwable);
-    jmethodID print = env->GetMethodID(throwableClass, "printStackTrace", "(Ljava/io/PrintStream;)V");
+    LocalRef<jclass> throwableClass = objectClass(env, throwable);
+    jmethodID print = env->GetMethodID(throwableClass.get(), "printStackTrace", "(Ljava/io/PrintStream;)V");
     if (print) {
-        env->CallVoidMethod(throwable, print, stream);
+        env->CallVoidMethod(throwable, print, stream.get());
         // Whatever was written before it threw is still shown.
         describePending(env);
     }
-    env->DeleteLocalRef(throwableClass);
-    env->DeleteLocalRef(stream);
     return print != nullptr;
 }
 
@@ -53,30 +50,28 @@ bool printTrace(JNIEnv* env, jthrowable throwable, jobject buffer) {
 
 std::u16string stackTraceText(JNIEnv* env, jthrowable throwable) {
     std::u16string text;
-    jobject buffer = nullptr;
-    if (jclass bufferClass = env->FindClass("java/io/ByteArrayOutputStream")) {
-        if (jmethodID init = env->GetMethodID(bufferClass, "<init>", "()V")) buffer = env->NewObject(bufferClass, init);
-        env->DeleteLocalRef(bufferClass);
+    jobject made = nullptr;
+    {
+        LocalRef<jclass> bufferClass(env, env->FindClass("java/io/ByteArrayOutputStream"));
+        if (jmethodID init = bufferClass ? env->GetMethodID(bufferClass.get(), "<init>", "()V") : nullptr)
+            made = env->NewObject(bufferClass.get(), init);
     }
-    if (buffer && printTrace(env, throwable, buffer)) {
-        if (jstring string = bufferText(env, buffer)) {
-            text = stringChars(env, string);
-            env->DeleteLocalRef(string);
-        }
+    LocalRef<jobject> buffer(env, made);
+    if (buffer && printTrace(env, throwable, buffer.get())) {
+        LocalRef<jstring> string(env, bufferText(env, buffer.get()));
+        if (string) text = stringChars(env, string.get());
     }
     describePending(env);
-    if (buffer) env->DeleteLocalRef(buffer);
     return text;
 }
 
 void exitJava(JNIEnv* env) {
-    jclass systemClass = env->FindClass("java/lang/System");
+    LocalRef<jclass> systemClass(env, env->FindClass("java/lang/System"));
     if (!systemClass) {
         describePending(env);
         return;
     }
-    if (jmethodID exit = env->GetStaticMethodID(systemClass, "exit", "(I)V"))
-        env->CallStaticVoidMethod(systemClass, exit, -1);
+    if (jmethodID exit = env->GetStaticMethodID(systemClass.get(), "exit", "(I)V"))
+        env->CallStaticVoidMethod(systemClass.get(), exit, -1);
     describePending(env);
-    env->DeleteLocalRef(systemClass);
 }
