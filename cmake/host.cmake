@@ -14,7 +14,7 @@ file(GLOB KESTO_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cp
 add_executable(kesto_unit_tests ${KESTO_UNIT_TESTS})
 target_include_directories(kesto_unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(kesto_unit_tests PRIVATE kesto_portable GTest::gtest_main)
-# The settings-key test reads the product sources.
+# The settings-key test holds the README's settings reference to the table.
 target_compile_definitions(kesto_unit_tests PRIVATE KESTO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 gtest_discover_tests(kesto_unit_tests TEST_PREFIX "unit." DISCOVERY_TIMEOUT 60)
 
