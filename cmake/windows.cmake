@@ -12,8 +12,10 @@ add_compile_options(-Wall -Wextra -ffunction-sections -fdata-sections)
 # exceptions and drags in the unwinder and winpthread.
 # The product has no use for exceptions: a failed allocation or library
 # check ends the process (base/lean_runtime_win32.cpp), so neither
-# handlers nor unwind tables are needed.
-set(KESTO_PRODUCT_OPTIONS -Os -fno-exceptions -fno-asynchronous-unwind-tables -fno-unwind-tables)
+# handlers nor unwind tables are needed. Nor is run-time type information:
+# no dynamic_cast or typeid. -fno-ipa-sra keeps the std::string members as
+# the one shared instantiation instead of a specialised copy per source file.
+set(KESTO_PRODUCT_OPTIONS -Oz -fno-ipa-sra -fno-rtti -fno-exceptions -fno-asynchronous-unwind-tables -fno-unwind-tables)
 # Everything static: no libstdc++/libgcc/winpthread DLL may be needed beside an exe.
 add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--gc-sections)
 # Reproducible: two builds of one commit, in any folders, are byte for byte
@@ -39,6 +41,13 @@ target_compile_options(kesto_core PRIVATE ${KESTO_PRODUCT_OPTIONS})
 # For the test programs; the exe itself reaches these DLLs through its lazy imports.
 target_link_libraries(kesto_core PUBLIC shell32 ole32 comctl32 gdi32)
 
+# resources/kesto.manifest is stored in the exe byte for byte, so its reasons
+# are kept here: dpiAware/dpiAwareness because the Java runtime runs in this
+# process and scales its own windows (Java 9 and later), the awareness
+# java.exe declares; the supportedOS Ids because Windows 8.1 and later answer
+# version queries as Windows 8 unless listed (in order: Vista, 7, 8, 8.1, and
+# 10 and 11 under one Id). resources/kesto.ico is a 16-colour icon: its three
+# colours and fully transparent background need no 32-bit pixels.
 add_library(kesto_resources OBJECT ${CMAKE_SOURCE_DIR}/resources/kesto.rc)
 target_include_directories(kesto_resources PRIVATE ${CMAKE_SOURCE_DIR}/resources ${KESTO_GENERATED_INCLUDE})
 set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/kesto.rc PROPERTIES
@@ -57,6 +66,45 @@ target_link_libraries(kesto-console PRIVATE kesto_core)
 target_compile_options(kesto-console PRIVATE ${KESTO_PRODUCT_OPTIONS})
 target_link_options(kesto-console PRIVATE -mconsole -s)
 set_target_properties(kesto-console PROPERTIES OUTPUT_NAME ${KESTO_LAUNCHER_NAME}-console)
+
+# 32-bit only: the DWARF unwind tables (.eh_frame) of the prebuilt library
+# objects. The linker's own script keeps every .eh_frame, and each keeps the
+# library functions it describes, used or not. Nothing in the exe unwinds: it
+# is built without exceptions, links no unwinder (the ASSERTs below fail the
+# link if one ever comes in; the names carry the 32-bit C prefix), and crtbegin.o registers its frames only with a
+# libgcc DLL that is already loaded, starting from its own .eh_frame, which
+# stays whole with crtend.o's terminator. The script is the linker's default
+# one, generated here, with only that rule changed; it links the exe byte for
+# byte as the default does. (64-bit unwinding is Windows' own .pdata/.xdata,
+# which stays.)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-prog-name=ld OUTPUT_VARIABLE kesto_ld OUTPUT_STRIP_TRAILING_WHITESPACE)
+    execute_process(COMMAND ${kesto_ld} --verbose OUTPUT_VARIABLE kesto_ld_out RESULT_VARIABLE kesto_ld_rc)
+    string(FIND "${kesto_ld_out}" "==================================================" kesto_ld_begin)
+    string(FIND "${kesto_ld_out}" "==================================================" kesto_ld_end REVERSE)
+    if(NOT kesto_ld_rc EQUAL 0 OR kesto_ld_begin EQUAL -1 OR kesto_ld_begin EQUAL kesto_ld_end)
+        message(FATAL_ERROR "cannot read the default linker script of ${kesto_ld}")
+    endif()
+    math(EXPR kesto_ld_begin "${kesto_ld_begin} + 51")
+    math(EXPR kesto_ld_length "${kesto_ld_end} - ${kesto_ld_begin}")
+    string(SUBSTRING "${kesto_ld_out}" ${kesto_ld_begin} ${kesto_ld_length} kesto_ld_script)
+    set(kesto_eh_keep "KEEP(*(.eh_frame*))")
+    string(FIND "${kesto_ld_script}" "${kesto_eh_keep}" kesto_eh_at)
+    if(kesto_eh_at EQUAL -1)
+        message(FATAL_ERROR "the default linker script of ${kesto_ld} has no ${kesto_eh_keep}")
+    endif()
+    string(REPLACE "${kesto_eh_keep}"
+           "KEEP(*crtbegin.o(.eh_frame*)) KEEP(*crtend.o(.eh_frame*))\n  }\n  /DISCARD/ : {\n    *(.eh_frame*)"
+           kesto_ld_script "${kesto_ld_script}")
+    string(APPEND kesto_ld_script
+           "ASSERT(!DEFINED(___register_frame_info), \"an unwinder is linked: it needs the .eh_frame this script drops\")\n"
+           "ASSERT(!DEFINED(__Unwind_RaiseException), \"an unwinder is linked: it needs the .eh_frame this script drops\")\n")
+    file(WRITE ${CMAKE_BINARY_DIR}/kesto-product.ld "${kesto_ld_script}")
+    foreach(target kesto kesto-console)
+        target_link_options(${target} PRIVATE -Wl,-T,${CMAKE_BINARY_DIR}/kesto-product.ld)
+        set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_BINARY_DIR}/kesto-product.ld)
+    endforeach()
+endif()
 
 # ---- tests ------------------------------------------------------------------
 set(KESTO_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
