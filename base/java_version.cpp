@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "base/decimal_text.h"
+
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -92,12 +94,12 @@ std::string format(const JavaVersion& v) {
     while (kept > 0 && (v.parts[kept - 1] == 0 || v.parts[kept - 1] == kNoUpperBound)) --kept;
     if (kept == 0) return "0.0.0.0";
     if (kept == 1) kept = 2;
-    std::string text = std::to_string(v.parts[0]);
+    std::string text = signedDecimalText(v.parts[0]);
     for (int i = 1; i < kept; ++i) {
         // Appended piece by piece: GCC 12 at -O2 misreads "." + string as
         // an overlapping copy (-Wrestrict) under C++20.
         text += '.';
-        text += std::to_string(v.parts[i]);
+        text += signedDecimalText(v.parts[i]);
     }
     return text;
 }

@@ -72,3 +72,24 @@ extern "C" void __cxa_guard_release(long long* guard) {
 extern "C" void __cxa_guard_abort(long long* guard) {
     __atomic_store_n(reinterpret_cast<char*>(guard) + 1, 0, __ATOMIC_RELEASE);
 }
+
+// Start-up pieces of the C runtime that have nothing to do here. Each would
+// otherwise come from its own library member; should anything ever need a
+// member for another of its symbols, the link fails with a duplicate
+// definition instead of running without it.
+//
+// The pseudo-relocation list is empty: the product links with
+// --disable-auto-import, so no DLL data is reached through one, and the
+// relocator (with its section lookup and error reporting) has nothing to do.
+extern "C" void _pei386_runtime_relocator() {}
+
+// The start-up code installs its maths error reporter only when the
+// runtime's debug switch for it is set, which it never is here; the
+// reporter and the installer are therefore never called.
+extern "C" int _matherr(struct _exception*) { return 0; }
+extern "C" void __mingw_setusermatherr(int (*)(struct _exception*)) {}
+
+// The TLS callback runs the destructors registered through the runtime's
+// thread-key list. Only winpthread and the emulated TLS register any, and
+// neither is linked, so there is nothing to run at thread or process exit.
+extern "C" BOOL __mingw_TLScallback(HANDLE, DWORD, LPVOID) { return TRUE; }

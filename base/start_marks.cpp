@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/decimal_text.h"
+
 namespace {
 
 const char* const kPhaseNames[kStartPhaseCount] = {"settings", "runtime-search", "vm-library", "vm-creation", "main"};
@@ -12,10 +14,10 @@ const char* const kPhaseNames[kStartPhaseCount] = {"settings", "runtime-search",
 const char* startPhaseName(StartPhase phase) { return kPhaseNames[static_cast<int>(phase)]; }
 
 std::string formatStartMarks(const StartMarks& marks) {
-    std::string text = "frequency " + std::to_string(marks.frequency) + "\r\nentry " + std::to_string(marks.entry) +
-                       "\r\nexit " + std::to_string(marks.exit) + "\r\n";
+    std::string text = "frequency " + signedDecimalText(marks.frequency) + "\r\nentry " + signedDecimalText(marks.entry) +
+                       "\r\nexit " + signedDecimalText(marks.exit) + "\r\n";
     for (int i = 0; i < kStartPhaseCount; ++i)
-        text += std::string(kPhaseNames[i]) + " " + std::to_string(marks.ticks[i]) + "\r\n";
+        text += std::string(kPhaseNames[i]) + " " + signedDecimalText(marks.ticks[i]) + "\r\n";
     return text;
 }
 

@@ -1,5 +1,6 @@
 #include "base/trace.h"
 
+#include "base/decimal_text.h"
 #include "base/messages.h"
 
 TraceSink* activeTraceSink = nullptr;
@@ -40,7 +41,7 @@ bool isTraceFileHead(const std::string& head) {
     return text("start: ");
 }
 
-std::string traceNumber(std::int64_t number) { return std::to_string(number); }
+std::string traceNumber(std::int64_t number) { return signedDecimalText(number); }
 
 std::string traceUtf8(const std::u16string& text) {
     std::string utf8;

@@ -12,8 +12,21 @@ add_compile_options(-Wall -Wextra -ffunction-sections -fdata-sections)
 # exceptions and drags in the unwinder and winpthread.
 # The product has no use for exceptions: a failed allocation or library
 # check ends the process (base/lean_runtime_win32.cpp), so neither
-# handlers nor unwind tables are needed.
-set(KESTO_PRODUCT_OPTIONS -Os -fno-exceptions -fno-asynchronous-unwind-tables -fno-unwind-tables)
+# handlers nor unwind tables are needed. Nor is run-time type information:
+# no dynamic_cast or typeid. -fno-ipa-sra keeps the std::string members as
+# the one shared instantiation instead of a specialised copy per source file.
+set(KESTO_PRODUCT_OPTIONS -Oz -fno-ipa-modref -fno-caller-saves -fno-ipa-sra -fno-rtti -fno-exceptions -fno-asynchronous-unwind-tables -fno-unwind-tables)
+# A section per variable pads more than --gc-sections then drops; on x86-64,
+# where every code section is 16-byte aligned, so does a section per function.
+list(APPEND KESTO_PRODUCT_OPTIONS -fno-data-sections)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    list(APPEND KESTO_PRODUCT_OPTIONS -fno-function-sections)
+else()
+    # The 32-bit Windows ABI promises a 4-byte aligned stack, and that is what
+    # Windows and the Java VM call into the exe with; the target has no SSE,
+    # so nothing here needs GCC's default of keeping it 16-byte aligned.
+    list(APPEND KESTO_PRODUCT_OPTIONS -mpreferred-stack-boundary=2)
+endif()
 # Everything static: no libstdc++/libgcc/winpthread DLL may be needed beside an exe.
 add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--gc-sections)
 # Reproducible: two builds of one commit, in any folders, are byte for byte
@@ -39,6 +52,13 @@ target_compile_options(kesto_core PRIVATE ${KESTO_PRODUCT_OPTIONS})
 # For the test programs; the exe itself reaches these DLLs through its lazy imports.
 target_link_libraries(kesto_core PUBLIC shell32 ole32 comctl32 gdi32)
 
+# resources/kesto.manifest is stored in the exe byte for byte, so its reasons
+# are kept here: dpiAware/dpiAwareness because the Java runtime runs in this
+# process and scales its own windows (Java 9 and later), the awareness
+# java.exe declares; the supportedOS Ids because Windows 8.1 and later answer
+# version queries as Windows 8 unless listed (in order: Vista, 7, 8, 8.1, and
+# 10 and 11 under one Id). resources/kesto.ico is a 16-colour icon: its three
+# colours and fully transparent background need no 32-bit pixels.
 add_library(kesto_resources OBJECT ${CMAKE_SOURCE_DIR}/resources/kesto.rc)
 target_include_directories(kesto_resources PRIVATE ${CMAKE_SOURCE_DIR}/resources ${KESTO_GENERATED_INCLUDE})
 set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/kesto.rc PROPERTIES
@@ -47,7 +67,10 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/kesto.rc PROPERTIES
 add_executable(kesto WIN32 ${KESTO_ENTRY_SOURCE} $<TARGET_OBJECTS:kesto_resources>)
 target_link_libraries(kesto PRIVATE kesto_core)
 target_compile_options(kesto PRIVATE ${KESTO_PRODUCT_OPTIONS})
-target_link_options(kesto PRIVATE -mwindows -s)
+# No auto-imported DLL data: base/lean_runtime_win32.cpp replaces the runtime's
+# pseudo-relocator with one that has nothing to relocate.
+set(KESTO_PRODUCT_LINK_OPTIONS -s -Wl,--disable-auto-import)
+target_link_options(kesto PRIVATE -mwindows ${KESTO_PRODUCT_LINK_OPTIONS})
 set_target_properties(kesto PROPERTIES OUTPUT_NAME ${KESTO_LAUNCHER_NAME})
 
 # The console twin for command-line tools: the same code linked for the
@@ -55,8 +78,88 @@ set_target_properties(kesto PROPERTIES OUTPUT_NAME ${KESTO_LAUNCHER_NAME})
 add_executable(kesto-console ${KESTO_ENTRY_SOURCE} $<TARGET_OBJECTS:kesto_resources>)
 target_link_libraries(kesto-console PRIVATE kesto_core)
 target_compile_options(kesto-console PRIVATE ${KESTO_PRODUCT_OPTIONS})
-target_link_options(kesto-console PRIVATE -mconsole -s)
+target_link_options(kesto-console PRIVATE -mconsole ${KESTO_PRODUCT_LINK_OPTIONS})
 set_target_properties(kesto-console PROPERTIES OUTPUT_NAME ${KESTO_LAUNCHER_NAME}-console)
+
+# The 32-bit link uses the linker's own default script, generated here, with
+# two changes; linked with the script unchanged the exe is byte for byte the
+# default link.
+# - The DWARF unwind tables (.eh_frame) of the prebuilt library objects go.
+#   The default script keeps every .eh_frame, and each keeps the library
+#   functions it describes, used or not. Nothing in the exe unwinds: it is
+#   built without exceptions and links no unwinder (the ASSERTs below fail the
+#   link if one ever comes in; the names carry the 32-bit C prefix), and
+#   crtbegin.o registers its frames only with a libgcc DLL that is already
+#   loaded, starting from its own table, which stays whole with crtend.o's
+#   terminator. (64-bit unwinding is Windows' own .pdata/.xdata, which stays.)
+# - The few bytes of .eh_frame, .CRT (start-up and TLS callback lists) and
+#   .tls (the TLS template) join .rdata and .data, each block in its order,
+#   instead of filling a 512-byte file block each. The loader finds them
+#   through the TLS directory and the start-up code through its symbols,
+#   not by section name.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-prog-name=ld OUTPUT_VARIABLE kesto_ld OUTPUT_STRIP_TRAILING_WHITESPACE)
+    execute_process(COMMAND ${kesto_ld} --verbose OUTPUT_VARIABLE kesto_ld_out RESULT_VARIABLE kesto_ld_rc)
+    set(kesto_rule "==================================================")
+    string(FIND "${kesto_ld_out}" "${kesto_rule}" kesto_ld_begin)
+    string(FIND "${kesto_ld_out}" "${kesto_rule}" kesto_ld_end REVERSE)
+    if(NOT kesto_ld_rc EQUAL 0 OR kesto_ld_begin EQUAL -1 OR kesto_ld_begin EQUAL kesto_ld_end)
+        message(FATAL_ERROR "cannot read the default linker script of ${kesto_ld}")
+    endif()
+    math(EXPR kesto_ld_begin "${kesto_ld_begin} + 51")
+    math(EXPR kesto_ld_length "${kesto_ld_end} - ${kesto_ld_begin}")
+    string(SUBSTRING "${kesto_ld_out}" ${kesto_ld_begin} ${kesto_ld_length} kesto_ld_script)
+
+    # Replaces the one occurrence of FROM, failing if the script has none.
+    function(kesto_ld_replace from to)
+        string(FIND "${kesto_ld_script}" "${from}" at)
+        if(at EQUAL -1)
+            message(FATAL_ERROR "the default linker script of ${kesto_ld} has no:\n${from}")
+        endif()
+        string(REPLACE "${from}" "${to}" replaced "${kesto_ld_script}")
+        set(kesto_ld_script "${replaced}" PARENT_SCOPE)
+    endfunction()
+    # Cuts the output section NAME out of the script; its contents go to VAR.
+    function(kesto_ld_cut name var)
+        set(head "  ${name} BLOCK(__section_alignment__) :\n  {\n")
+        string(FIND "${kesto_ld_script}" "${head}" at)
+        if(at EQUAL -1)
+            message(FATAL_ERROR "the default linker script of ${kesto_ld} has no ${name} section")
+        endif()
+        string(LENGTH "${head}" head_length)
+        math(EXPR body_at "${at} + ${head_length}")
+        string(SUBSTRING "${kesto_ld_script}" ${body_at} -1 rest)
+        string(FIND "${rest}" "\n  }\n" body_length)
+        string(SUBSTRING "${rest}" 0 ${body_length} body)
+        math(EXPR tail_at "${body_length} + 5")
+        string(SUBSTRING "${rest}" ${tail_at} -1 tail)
+        string(SUBSTRING "${kesto_ld_script}" 0 ${at} before)
+        set(kesto_ld_script "${before}${tail}" PARENT_SCOPE)
+        set(${var} "${body}" PARENT_SCOPE)
+    endfunction()
+
+    kesto_ld_cut(.eh_frame kesto_eh_body)
+    if(NOT kesto_eh_body STREQUAL "    KEEP(*(.eh_frame*))")
+        message(FATAL_ERROR "unexpected .eh_frame rule in the default linker script of ${kesto_ld}: ${kesto_eh_body}")
+    endif()
+    kesto_ld_cut(.CRT kesto_crt_body)
+    kesto_ld_cut(.tls kesto_tls_body)
+    kesto_ld_replace("    . = ALIGN(4);\n    __rt_psrelocs_start = .;"
+                     "    KEEP(*crtbegin.o(.eh_frame*)) KEEP(*crtend.o(.eh_frame*))\n    . = ALIGN(4);\n    __rt_psrelocs_start = .;")
+    kesto_ld_replace("    __rt_psrelocs_end = .;\n  }\n" "    __rt_psrelocs_end = .;\n  }\n  /DISCARD/ : { *(.eh_frame*) }\n")
+    # The TLS initialiser list (.CRT$XD*) has no rule of its own: the default
+    # link places it, sorted, at the end of .CRT.
+    kesto_ld_replace("    *(.data_cygwin_nocopy)\n  }\n"
+                     "    *(.data_cygwin_nocopy)\n    . = ALIGN(4);\n${kesto_crt_body}\n    KEEP (*(SORT(.CRT$XD*)))\n    . = ALIGN(4);\n${kesto_tls_body}\n  }\n")
+    string(APPEND kesto_ld_script
+           "ASSERT(!DEFINED(___register_frame_info), \"an unwinder is linked: it needs the .eh_frame this script drops\")\n"
+           "ASSERT(!DEFINED(__Unwind_RaiseException), \"an unwinder is linked: it needs the .eh_frame this script drops\")\n")
+    file(WRITE ${CMAKE_BINARY_DIR}/kesto-product.ld "${kesto_ld_script}")
+    foreach(target kesto kesto-console)
+        target_link_options(${target} PRIVATE -Wl,-T,${CMAKE_BINARY_DIR}/kesto-product.ld)
+        set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_BINARY_DIR}/kesto-product.ld)
+    endforeach()
+endif()
 
 # ---- tests ------------------------------------------------------------------
 set(KESTO_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)

@@ -1,5 +1,6 @@
 #include "instance/hand_over.h"
 
+#include "base/decimal_text.h"
 #include "base/trace.h"
 
 // A later instance writes the area and posts its hand-over only while it
@@ -21,7 +22,7 @@ ChannelNames::ChannelNames(const std::string& modulePath)
       exactCopied(channel + "_upr_cpy") {}
 
 std::string ChannelNames::wideRecord(std::uint32_t threadId) const {
-    return channel + "_upr_wide_" + std::to_string(threadId);
+    return channel + "_upr_wide_" + decimalText(threadId);
 }
 
 namespace {

@@ -1,7 +1,6 @@
 #include "runtime/runtime_search.h"
 
-#include <algorithm>
-#include <unordered_map>
+#include <utility>
 
 #include "base/trace.h"
 #include "runtime/runtime_fallback.h"
@@ -27,10 +26,14 @@ class ProbeOnce : public FileProbe {
 public:
     explicit ProbeOnce(FileProbe& files) : files_(files) {}
 
+    // A search probes a few dozen paths at most: a list is enough, and far
+    // smaller in the exe than a hash table.
     bool exists(const std::string& path) override {
-        auto [it, added] = answers_.try_emplace(path, false);
-        if (added) it->second = files_.exists(path);
-        return it->second;
+        for (const auto& [known, answer] : answers_)
+            if (known == path) return answer;
+        bool answer = files_.exists(path);
+        answers_.emplace_back(path, answer);
+        return answer;
     }
 
     // Asked only of a library about to be chosen; remembers that one was
@@ -45,7 +48,7 @@ public:
 
 private:
     FileProbe& files_;
-    std::unordered_map<std::string, bool> answers_;
+    std::vector<std::pair<std::string, bool>> answers_;
     bool otherArchitectureSeen_ = false;
 };
 
@@ -154,11 +157,23 @@ const RuntimeCandidate* chooseCandidate(const RuntimeCriteria& criteria, const C
     if (candidates.empty()) return nullptr;
     bool byPreference = criteria.favorSource;
     bool byServerVm = criteria.jvmType == JvmType::FavorServer;
-    std::stable_sort(candidates.begin(), candidates.end(), [&](const RuntimeCandidate& a, const RuntimeCandidate& b) {
+    auto ranksHigher = [&](const RuntimeCandidate& a, const RuntimeCandidate& b) {
         if (byPreference && a.preferred != b.preferred) return a.preferred;
         if (byServerVm && a.hasServerVm != b.hasServerVm) return a.hasServerVm;
         return compare(a.version, b.version) > 0;
-    });
+    };
+    // A stable insertion sort: equally ranked candidates keep the order they
+    // were found in. The list is short, and this costs a fraction of the
+    // library's merge sort in the exe.
+    for (std::size_t i = 1; i < candidates.size(); ++i) {
+        std::size_t j = i;
+        if (!ranksHigher(candidates[j], candidates[j - 1])) continue;
+        RuntimeCandidate moving = std::move(candidates[j]);
+        do {
+            candidates[j] = std::move(candidates[j - 1]);
+        } while (--j > 0 && ranksHigher(moving, candidates[j - 1]));
+        candidates[j] = std::move(moving);
+    }
     for (const std::string& text : criteria.preferredVersions) {
         JavaVersion wanted;
         wanted.parse(cp, text, 0);

@@ -129,7 +129,7 @@ struct SettingKey {
     const char* allowed[5];
     const char* whenEmpty;  // what an absent or empty value means
     const char* meaning;    // one line
-    SettingPass pass;
+    SettingPass pass = SettingPass::Start;
 };
 
 // The row of `id`.

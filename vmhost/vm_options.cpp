@@ -1,5 +1,7 @@
 #include "vmhost/vm_options.h"
 
+#include "base/decimal_text.h"
+
 namespace {
 
 const std::size_t npos = std::string::npos;
@@ -195,7 +197,7 @@ std::string applyMemoryPercentage(const CodePage& cp, const std::string& piece, 
     std::uint64_t value = scaled < limit ? static_cast<std::uint64_t>(scaled) : (std::uint64_t(1) << 63);
     if (upper != 0 && value > upper) value = upper;
     if (lower > value) value = lower;
-    return piece.substr(0, prefixEnd) + std::to_string(value) + "K";
+    return piece.substr(0, prefixEnd) + decimalText(value) + "K";
 }
 
 void readStackSize(const CodePage& cp, const std::string& piece, std::uint32_t& stackSize) {

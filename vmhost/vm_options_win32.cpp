@@ -94,8 +94,11 @@ void prepareEnvironment(VmHost& vm, const StartSettings& settings, const std::st
 bool assembleVmOptions(VmHost& vm, const StartSettings& settings, Arguments& arguments, const Reporter& reporter) {
     const CodePage& cp = systemCodePage();
     // Which options the trace keeps to itself: those made from values of
-    // the embedded block (the library path option is already in the list).
-    std::vector<bool> hidden(vm.vmOptions.size(), settings.libraryPath.embedded);
+    // the embedded block (the library path option is already in the list),
+    // one character an option: a string is already in the exe, a bit vector
+    // would bring its own code.
+    auto flag = [](bool embedded) { return embedded ? 'h' : '-'; };
+    std::string hidden(vm.vmOptions.size(), flag(settings.libraryPath.embedded));
     std::string classPath = settings.classPath.value;
     if (classPath.empty() && !settings.carriesJar) {
         reportError(reporter, loadString(IDS_NO_CLASS_PATH));
@@ -124,7 +127,7 @@ bool assembleVmOptions(VmHost& vm, const StartSettings& settings, Arguments& arg
         }
     }
     vm.vmOptions.push_back("-Djava.class.path=" + classPath);
-    hidden.push_back(settings.classPath.embedded);
+    hidden += flag(settings.classPath.embedded);
     std::vector<std::string> parameters = splitVmParameters(cp, settings.vmParameters.value);
     if (!parameters.empty()) {
         MemoryStatus memory = systemMemoryStatus();
@@ -132,7 +135,7 @@ bool assembleVmOptions(VmHost& vm, const StartSettings& settings, Arguments& arg
         // written out literally to be recognised.
         for (const std::string& piece : parameters) {
             vm.vmOptions.push_back(expandEnvironment(processVmParameter(cp, piece, memory, vm.mainThreadStackSize)));
-            hidden.push_back(settings.vmParameters.embedded);
+            hidden += flag(settings.vmParameters.embedded);
         }
     }
 
@@ -144,7 +147,7 @@ bool assembleVmOptions(VmHost& vm, const StartSettings& settings, Arguments& arg
     expandCmdArguments(cp, extraArguments, expandEnvironment, expandEnvironmentWide, arguments.ansi, arguments.wide);
     if (tracing()) {
         for (std::size_t i = 0; i < vm.vmOptions.size(); ++i)
-            trace("VM option", i < hidden.size() && hidden[i] ? kHidden : vm.vmOptions[i]);
+            trace("VM option", i < hidden.size() && hidden[i] == 'h' ? kHidden : vm.vmOptions[i]);
         if (vm.mainThreadStackSize)
             trace("VM options", {"Java main thread stack ", traceNumber(vm.mainThreadStackSize), " bytes"});
         if (!vm.outputFile.empty())
