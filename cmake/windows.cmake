@@ -166,6 +166,9 @@ set(KESTO_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 configure_file(${CMAKE_SOURCE_DIR}/tests/wine/run-in-wine.in ${CMAKE_BINARY_DIR}/run-in-wine @ONLY
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/run-in-wine)
+# Holds the prefix's desktop for the whole run (prepare-prefix starts it).
+add_executable(desktop_keeper WIN32 ${CMAKE_SOURCE_DIR}/tests/wine/desktop_keeper.cpp)
+target_link_libraries(desktop_keeper PRIVATE kesto_core)
 
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
@@ -179,6 +182,8 @@ add_library(kesto_test_support STATIC ${KESTO_TEST_SUPPORT})
 target_include_directories(kesto_test_support PUBLIC ${KESTO_WIN_INCLUDES} ${CMAKE_SOURCE_DIR}/tests)
 target_compile_definitions(kesto_test_support PUBLIC ${KESTO_WIN_DEFINES})
 target_link_libraries(kesto_test_support PUBLIC kesto_core gtest)
+# Every test program runs through run-in-wine, which starts the keeper.
+add_dependencies(kesto_test_support desktop_keeper)
 target_compile_definitions(kesto_test_support PRIVATE KESTO_TEST_BIN_DIR="${CMAKE_BINARY_DIR}")
 target_compile_definitions(kesto_test_support PUBLIC KESTO_LAUNCHER_FILE="${KESTO_LAUNCHER_NAME}.exe"
                            KESTO_CONSOLE_LAUNCHER_FILE="${KESTO_LAUNCHER_NAME}-console.exe")
