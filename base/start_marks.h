@@ -7,8 +7,28 @@
 #include <cstdint>
 #include <string>
 
-enum class StartPhase : int { Settings, RuntimeSearch, VmLibrary, VmCreation, Main };
-constexpr int kStartPhaseCount = 5;
+// In the order of the start. Settings is every read of the settings, also
+// those made by later phases; JavaThread is what the Java main thread costs
+// beside the VM creation and main (making it, its start, its end and the
+// wait for it); Teardown is the end of the Launcher beside the three closes.
+enum class StartPhase : int {
+    CommandLine,
+    Channel,
+    Settings,
+    RuntimeSearch,
+    Environment,
+    SplashStart,
+    VmLibrary,
+    VmOptions,
+    JavaThread,
+    VmCreation,
+    Main,
+    SplashClose,
+    VmDestroy,
+    ChannelClose,
+    Teardown
+};
+constexpr int kStartPhaseCount = 15;
 
 // The name of a phase as the marks file writes it.
 const char* startPhaseName(StartPhase phase);

@@ -48,6 +48,7 @@ DWORD runJava(Start& start) {
         env->CallStaticVoidMethod(mainClass, main, env->NewObjectArray(0, stringClass, nullptr));
         if (env->ExceptionCheck()) return 7;
     }
+    StartPhaseTimer timer(StartPhase::VmDestroy);
     vm->DestroyJavaVM();
     return 0;
 }
@@ -81,6 +82,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
     DWORD code = 0;
     if (thread) {
+        StartPhaseTimer timer(StartPhase::JavaThread);
         HANDLE handle = CreateThread(nullptr, 0, javaThread, &start, 0, nullptr);
         if (!handle) return 8;
         WaitForSingleObject(handle, INFINITE);

@@ -10,7 +10,7 @@
 // (KESTO_START_MARKS), and the median of each phase is shown: what lies
 // before the entry function (process creation, loading), the timed phases,
 // the rest of the program's own work, and the end after the marks were
-// written (which includes writing them).
+// written (writing them, the exit path, the process's end).
 // Usage: startup [runs] [launcher.exe] [--baseline other.exe] [--no-marks]
 //                [--test-vm-only | --real-vm-only]
 //   runs: default 25; launcher: default the built one. --baseline runs a
@@ -31,10 +31,18 @@
 
 namespace {
 
-// Columns of the breakdown, in milliseconds.
-enum Column { ToEntry, Settings, Search, Library, Creation, Main, Rest, End, kColumns };
-const char* const kColumnNames[kColumns] = {"to entry",  "settings", "search", "VM lib",
-                                            "VM create", "main",     "rest",   "end"};
+// Columns of the breakdown, in milliseconds: the time before the entry
+// function, each phase of the start marks, the rest of the marked span, and
+// the end after the marks were written.
+constexpr int kToEntry = 0, kFirstPhase = 1, kRest = kFirstPhase + kStartPhaseCount, kEnd = kRest + 1,
+              kColumns = kEnd + 1;
+
+const char* columnName(int column) {
+    if (column == kToEntry) return "to entry";
+    if (column == kRest) return "rest";
+    if (column == kEnd) return "end";
+    return startPhaseName(static_cast<StartPhase>(column - kFirstPhase));
+}
 
 struct Program {
     std::string label;
@@ -61,35 +69,46 @@ bool run(Program& program, const std::string& marksFile) {
     double timed = 0;
     for (int phase = 0; phase < kStartPhaseCount; ++phase) {
         const double ms = marks.ticks[phase] / f * 1000.0;
-        program.columns[Settings + phase].push_back(ms);
+        program.columns[kFirstPhase + phase].push_back(ms);
         timed += ms;
     }
-    program.columns[ToEntry].push_back((entry - start) * 1000.0);
-    program.columns[Rest].push_back((exit - entry) * 1000.0 - timed);
-    program.columns[End].push_back((end - exit) * 1000.0);
+    program.columns[kToEntry].push_back((entry - start) * 1000.0);
+    program.columns[kRest].push_back((exit - entry) * 1000.0 - timed);
+    program.columns[kEnd].push_back((end - exit) * 1000.0);
     return true;
 }
 
 void report(const char* title, const std::vector<Program>& programs) {
-    std::printf("\n%s\n%-34s %8s %7s %7s", title, "program (ms)", "median", "min", "max");
-    for (const char* name : kColumnNames) std::printf(" %9s", name);
-    std::printf("\n");
+    std::printf("\n%s\n%-34s %8s %7s %7s\n", title, "program (ms)", "median", "min", "max");
     for (const Program& p : programs) {
-        std::printf("%-34s %8.1f %7.1f %7.1f", p.label.c_str(), median(p.totals),
+        std::printf("%-34s %8.1f %7.1f %7.1f\n", p.label.c_str(), median(p.totals),
                     *std::min_element(p.totals.begin(), p.totals.end()),
                     *std::max_element(p.totals.begin(), p.totals.end()));
-        for (const std::vector<double>& column : p.columns) {
-            if (column.empty())
-                std::printf(" %9s", "-");
-            else
-                std::printf(" %9.2f", median(column));
-        }
-        std::printf("\n");
     }
     for (std::size_t i = 1; i < programs.size(); ++i) {
         std::printf("ratio %s / %s: %.3f\n", programs[0].label.c_str(), programs[i].label.c_str(),
                     median(programs[0].totals) / median(programs[i].totals));
     }
+    // The breakdown, one row per column, one column per program that wrote
+    // marks; a phase no program entered is left out.
+    std::vector<const Program*> marked;
+    for (const Program& p : programs) {
+        if (!p.columns[kToEntry].empty()) marked.push_back(&p);
+    }
+    if (marked.empty()) return;
+    std::printf("median per phase (ms) %13s", "");
+    for (std::size_t i = 0; i < marked.size(); ++i) std::printf(" %10c", static_cast<char>('A' + i));
+    std::printf("\n");
+    for (int column = 0; column < kColumns; ++column) {
+        bool entered = column < kFirstPhase || column >= kRest;
+        for (const Program* p : marked) entered = entered || median(p->columns[column]) > 0;
+        if (!entered) continue;
+        std::printf("  %-32s", columnName(column));
+        for (const Program* p : marked) std::printf(" %10.3f", median(p->columns[column]));
+        std::printf("\n");
+    }
+    for (std::size_t i = 0; i < marked.size(); ++i)
+        std::printf("  %c: %s\n", static_cast<char>('A' + i), marked[i]->label.c_str());
 }
 
 }  // namespace

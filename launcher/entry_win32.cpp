@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 
 #include "launcher/launcher.h"
 #include "base/start_marks.h"
@@ -17,13 +18,20 @@ bool isConsoleLauncher() {
 }
 
 std::int32_t runLauncher() {
+    // Declared first so that it ends last, after the Launcher's members.
+    std::optional<StartPhaseTimer> teardown;
     Launcher launcher;
     launcher.reporter.onStandardError = isConsoleLauncher();
-    // Decides the space class used when the command line is trimmed.
-    SetThreadLocale(GetSystemDefaultLCID());
+    {
+        StartPhaseTimer timer(StartPhase::CommandLine);
+        // Decides the space class used when the command line is trimmed.
+        SetThreadLocale(GetSystemDefaultLCID());
+    }
     if (!launcher.initialize()) return -1;
     if (tracing()) trace("start", "initialised; running");
-    return launcher.run();
+    const std::int32_t code = launcher.run();
+    teardown.emplace(StartPhase::Teardown);
+    return code;
 }
 
 }  // namespace

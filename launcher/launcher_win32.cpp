@@ -64,19 +64,30 @@ void LauncherReporter::report(const std::string& text) const {
 
 bool Launcher::initialize() {
     std::string modulePath;
-    if (!getModulePath(reporter, modulePath)) return false;
-    // Before the first setting is read: values may refer to it.
-    const std::string exeFolder = publishExeFolder(modulePath);
-    arguments = readCommandLine();
-    if (!locateSettings(settings, modulePath, exeFolder)) return false;
-    loadChannelSettings(settings);
+    std::string exeFolder;
+    {
+        StartPhaseTimer timer(StartPhase::CommandLine);
+        if (!getModulePath(reporter, modulePath)) return false;
+        // Before the first setting is read: values may refer to it.
+        exeFolder = publishExeFolder(modulePath);
+        arguments = readCommandLine();
+    }
+    {
+        StartPhaseTimer timer(StartPhase::Settings);
+        if (!locateSettings(settings, modulePath, exeFolder)) return false;
+        loadChannelSettings(settings);
+    }
     if (settings.singleInstance) {
+        StartPhaseTimer timer(StartPhase::Channel);
         if (!openChannel(channel, modulePath, arguments.wide)) return false;
         // A later instance has handed its arguments over: nothing more to set up.
         if (channel.laterInstance()) return true;
     }
-    settings.carriesJar = executableCarriesJar(modulePath);
-    if (!loadStartSettings(settings, !splashSuppressed(arguments.ansi), reporter)) return false;
+    {
+        StartPhaseTimer timer(StartPhase::Settings);
+        settings.carriesJar = executableCarriesJar(modulePath);
+        if (!loadStartSettings(settings, !splashSuppressed(arguments.ansi), reporter)) return false;
+    }
     if (settings.overrideWorkingDir) setWorkingDirectory(modulePath);
     StartPhaseTimer timer(StartPhase::RuntimeSearch);
     return locateVmLibrary(settings, vmLibraryPath);
@@ -88,34 +99,53 @@ std::int32_t Launcher::run() {
         if (tracing()) trace("single instance", {"the first instance's reply: ", traceNumber(reply)});
         return reply;
     }
-    prepareEnvironment(vm, settings, vmLibraryPath, reporter);
+    {
+        StartPhaseTimer timer(StartPhase::Environment);
+        prepareEnvironment(vm, settings, vmLibraryPath, reporter);
+    }
     // Up before the slow part of the start: loading and creating the VM.
     if (splashSuppressed(arguments.ansi)) {
         if (tracing()) trace("splash", "off: -nosplash or /nosplash given");
     } else {
+        StartPhaseTimer timer(StartPhase::SplashStart);
         startSplash(splash, settings.splash, vmLibraryPath);
     }
     {
         StartPhaseTimer timer(StartPhase::VmLibrary);
         if (!loadVmLibrary(vm, vmLibraryPath, reporter)) return -1;
     }
-    if (!assembleVmOptions(vm, settings, arguments, reporter)) return -1;
+    {
+        StartPhaseTimer timer(StartPhase::VmOptions);
+        if (!assembleVmOptions(vm, settings, arguments, reporter)) return -1;
+    }
     if (runMain() == 0) return 0;
     closeNativeSplash(splash);
     return -1;
 }
 
 std::uint32_t Launcher::runMain() {
+    // Making, starting and ending the thread; the VM creation and main,
+    // which run on it, count as their own phases.
+    StartPhaseTimer timer(StartPhase::JavaThread);
     LauncherMainHost host(*this);
     return runJavaMain(vm, arguments.wide, host);
 }
 
 Launcher::~Launcher() {
-    closeSplash(splash);
-    // Waits for the application's non-daemon threads: the process lives as
-    // long as the application does.
-    destroyVm(vm);
-    closeChannel(channel);
+    {
+        StartPhaseTimer timer(StartPhase::SplashClose);
+        closeSplash(splash);
+    }
+    {
+        // Waits for the application's non-daemon threads: the process lives
+        // as long as the application does.
+        StartPhaseTimer timer(StartPhase::VmDestroy);
+        destroyVm(vm);
+    }
+    {
+        StartPhaseTimer timer(StartPhase::ChannelClose);
+        closeChannel(channel);
+    }
     closeNativeSplash(splash);
     // Texts, lists and the remaining handles go with the members.
 }
