@@ -7,10 +7,10 @@
 
 namespace {
 
-const char* const kPhaseNames[kStartPhaseCount] = {
-    "command-line", "channel",     "settings",     "runtime-search", "environment",
-    "splash-start", "vm-library",  "vm-options",   "java-thread",    "vm-creation",
-    "main",         "splash-close", "vm-destroy", "channel-close",  "teardown"};
+const char* const kPhaseNames[kStartPhaseCount] = {"command-line", "channel",       "settings",   "runtime-search",
+                                                   "environment",  "splash-start",  "vm-library", "vm-options",
+                                                   "java-thread",  "vm-creation",   "main",       "splash-close",
+                                                   "vm-destroy",   "channel-close", "teardown"};
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 // Start-up time of the launcher against the floor, under Wine: the time from
 // creating the process until it has ended, for an application whose main
 // returns at once, so what differs is the work done around main.
-//   - with the test VM: the launcher against the minimal launcher;
+//   - with the test VM: the launcher against the minimal launcher, and
+//     against the minimal launcher running main on a thread of its own;
 //   - with the real VM (Avian): the launcher against the minimal launcher
 //     running main on a thread of its own, as the JDK's own launcher does,
 //     and against Avian's own driver (avian.exe -cp app.jar Main; i386 only).
@@ -159,6 +160,10 @@ int main(int argc, char** argv) {
                       folder.file("test\\classes") + "\r\n",
                   testPrograms);
         testPrograms.push_back({"minimal launcher", folder.copy(minimal, "test\\minimal.exe"), "minimal", {}, {}});
+        // The floor with the launcher's Java main thread: what a thread of
+        // its own costs under Wine, apart from the launcher's own work.
+        testPrograms.push_back(
+            {"minimal launcher with a thread", folder.file("test\\minimal.exe"), "minimal --thread", {}, {}});
     }
     const std::string avian = windowsPath(KESTO_AVIAN_DIR);
     const std::string jar = buildFile("bench\\app.jar");
