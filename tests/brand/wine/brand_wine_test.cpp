@@ -240,8 +240,8 @@ TEST(BrandedLauncherStart, StartsLikeTheOriginal) {
     EXPECT_EQ(branded.second, original.second);
 }
 
-// The manifest switches edit the launcher's own manifest: read back as the
-// loader finds it, every other line as it was, and the exe starts (a
+// The manifest switches edit the launcher's own manifest: read back through
+// the resource functions, every other line as it was, and the exe starts (a
 // manifest the loader cannot parse stops CreateProcess).
 TEST(BrandedLauncherStart, StartsWithTheEditedManifest) {
     TempFolder folder;
@@ -251,10 +251,8 @@ TEST(BrandedLauncherStart, StartsWithTheEditedManifest) {
     UniqueLibrary original = openAsData(launcherFile());
     ASSERT_TRUE(branded.get() && original.get());
     auto manifestOf = [](HMODULE module) {
-        HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));
-        HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
-        const char* data = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
-        return data ? std::string(data, SizeofResource(module, found)) : std::string();
+        return resourceBytes(module, MAKEINTRESOURCEA(24), MAKEINTRESOURCEA(1),
+                             MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
     };
     std::string before = manifestOf(original.get()), after = manifestOf(branded.get());
     ASSERT_NE(before.find("level=\"asInvoker\""), std::string::npos) << before;

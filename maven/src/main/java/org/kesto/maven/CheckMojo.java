@@ -4,7 +4,6 @@ import java.io.File;
 import java.util.ArrayList;
 import java.util.List;
 
-import org.apache.maven.plugin.AbstractMojo;
 import org.apache.maven.plugin.MojoExecutionException;
 import org.apache.maven.plugin.MojoFailureException;
 import org.apache.maven.plugins.annotations.LifecyclePhase;
@@ -13,7 +12,7 @@ import org.apache.maven.plugins.annotations.Parameter;
 
 /** Runs kesto-check on the application: the exe with its settings file, or a folder of them. */
 @Mojo(name = "check", defaultPhase = LifecyclePhase.PACKAGE, threadSafe = true)
-public class CheckMojo extends AbstractMojo {
+public class CheckMojo extends KestoMojo {
     /** What to check: the exe (beside its settings file), the settings file, or the application folder. */
     @Parameter(property = "kesto.outputFile", defaultValue = "${project.build.directory}/${project.build.finalName}.exe")
     File target;
@@ -29,23 +28,18 @@ public class CheckMojo extends AbstractMojo {
     @Parameter(property = "kesto.check.failOn", defaultValue = "error")
     String failOn;
 
-    @Parameter(defaultValue = "${project.build.directory}/kesto", readonly = true)
-    File workFolder;
-
     @Parameter(property = "kesto.check.skip", defaultValue = "false")
     boolean skip;
 
     @Override
-    public void execute() throws MojoExecutionException, MojoFailureException {
-        if (skip) {
-            getLog().info("skipped");
-            return;
-        }
+    boolean skipped() {
+        return skip;
+    }
+
+    @Override
+    void run() throws MojoExecutionException, MojoFailureException {
         int failAt = failingExitCode(failOn);
-        List<String> command = new ArrayList<>();
-        command.add(Carried.tool("kesto-check", workFolder).getPath());
-        command.addAll(checkArguments());
-        int status = Tool.run(command, getLog());
+        int status = runTool("kesto-check", checkArguments());
         // kesto-check: 0 nothing to report, 1 warnings, 2 errors, 3 nothing checked.
         if (status == 3)
             throw new MojoFailureException("kesto-check found nothing to check at " + target

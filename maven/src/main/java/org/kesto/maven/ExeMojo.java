@@ -8,7 +8,6 @@ import java.nio.file.StandardCopyOption;
 import java.util.ArrayList;
 import java.util.List;
 
-import org.apache.maven.plugin.AbstractMojo;
 import org.apache.maven.plugin.MojoExecutionException;
 import org.apache.maven.plugin.MojoFailureException;
 import org.apache.maven.plugins.annotations.LifecyclePhase;
@@ -20,7 +19,7 @@ import org.apache.maven.plugins.annotations.Parameter;
  * inside unless told otherwise.
  */
 @Mojo(name = "exe", defaultPhase = LifecyclePhase.PACKAGE, threadSafe = true)
-public class ExeMojo extends AbstractMojo {
+public class ExeMojo extends KestoMojo {
     /** The exe to write. */
     @Parameter(property = "kesto.outputFile", defaultValue = "${project.build.directory}/${project.build.finalName}.exe")
     File outputFile;
@@ -118,27 +117,21 @@ public class ExeMojo extends AbstractMojo {
     @Parameter
     Integer codePage;
 
-    @Parameter(defaultValue = "${project.build.directory}/kesto", readonly = true)
-    File workFolder;
-
     @Parameter(property = "kesto.skip", defaultValue = "false")
     boolean skip;
 
     @Override
-    public void execute() throws MojoExecutionException, MojoFailureException {
-        if (skip) {
-            getLog().info("skipped");
-            return;
-        }
+    boolean skipped() {
+        return skip;
+    }
+
+    @Override
+    void run() throws MojoExecutionException, MojoFailureException {
         File launcher = Carried.launcher(Carried.launcherName(architecture, console), new File(workFolder, "launchers"));
         File settings = embeddedSettingsText();
-        File brand = Carried.tool("kesto-brand", workFolder);
         File parent = outputFile.getAbsoluteFile().getParentFile();
         if (!parent.isDirectory() && !parent.mkdirs()) throw new MojoExecutionException("cannot make " + parent);
-        List<String> command = new ArrayList<>();
-        command.add(brand.getPath());
-        command.addAll(brandArguments(launcher, settings));
-        int status = Tool.run(command, getLog());
+        int status = runTool("kesto-brand", brandArguments(launcher, settings));
         if (status != 0) throw new MojoFailureException("kesto-brand failed (exit code " + status + ")");
         if (settingsFile != null) {
             File beside = SettingsFile.beside(outputFile);

@@ -7,7 +7,6 @@ import java.nio.file.StandardCopyOption;
 import java.util.ArrayList;
 import java.util.List;
 
-import org.apache.maven.plugin.AbstractMojo;
 import org.apache.maven.plugin.MojoExecutionException;
 import org.apache.maven.plugin.MojoFailureException;
 import org.apache.maven.plugins.annotations.LifecyclePhase;
@@ -19,7 +18,7 @@ import org.apache.maven.plugins.annotations.Parameter;
  * carries stays readable after the signature.
  */
 @Mojo(name = "sign", defaultPhase = LifecyclePhase.PACKAGE, threadSafe = true)
-public class SignMojo extends AbstractMojo {
+public class SignMojo extends KestoMojo {
     /** The exe to sign. */
     @Parameter(property = "kesto.outputFile", defaultValue = "${project.build.directory}/${project.build.finalName}.exe")
     File input;
@@ -59,18 +58,16 @@ public class SignMojo extends AbstractMojo {
     @Parameter
     List<String> signArguments;
 
-    @Parameter(defaultValue = "${project.build.directory}/kesto", readonly = true)
-    File workFolder;
-
     @Parameter(property = "kesto.sign.skip", defaultValue = "false")
     boolean skip;
 
     @Override
-    public void execute() throws MojoExecutionException, MojoFailureException {
-        if (skip) {
-            getLog().info("skipped");
-            return;
-        }
+    boolean skipped() {
+        return skip;
+    }
+
+    @Override
+    void run() throws MojoExecutionException, MojoFailureException {
         if (pkcs12 == null && (certs == null || key == null))
             throw new MojoExecutionException("give the certificate: pkcs12, or certs and key");
         File signed = output != null ? output : new File(workFolder, "signed/" + input.getName());
@@ -78,10 +75,7 @@ public class SignMojo extends AbstractMojo {
         if (!parent.isDirectory() && !parent.mkdirs()) throw new MojoExecutionException("cannot make " + parent);
         if (output == null && signed.exists() && !signed.delete())
             throw new MojoExecutionException("cannot remove " + signed);
-        List<String> command = new ArrayList<>();
-        command.add(Carried.tool("kesto-brand", workFolder).getPath());
-        command.addAll(signArguments(signed));
-        int status = Tool.run(command, getLog());
+        int status = runTool("kesto-brand", signArguments(signed));
         if (status != 0) throw new MojoFailureException("kesto-brand --sign failed (exit code " + status + ")");
         if (output == null) {
             try {
