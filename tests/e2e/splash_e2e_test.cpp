@@ -266,8 +266,11 @@ std::string slowJpeg() {
         left -= run;
     }
     while (bits.size() % 8) bits += '1';
-    for (std::size_t i = 0; i < bits.size(); i += 8)
+    // A 0xFF byte of coded data is followed by a 0 byte, or it reads as a marker.
+    for (std::size_t i = 0; i < bits.size(); i += 8) {
         jpeg += static_cast<char>(std::stoi(bits.substr(i, 8), nullptr, 2));
+        if (jpeg.back() == '\xFF') jpeg += '\0';
+    }
     return jpeg + "\xFF\xD9";
 }
 
@@ -286,18 +289,23 @@ DWORD decodingThread(const std::string& trace) {
     return 0;
 }
 
-// Whether `thread` has used `atLeast` of CPU time (100 ns units), waiting
-// for it within a bound while it runs.
-bool usedCpu(HANDLE thread, ULONGLONG atLeast) {
+// How the decoding thread `thread` of process `process` fares: deep in the
+// decoding once it has used 0.2 s of CPU time; done already when the
+// splash window shows (it then waits for messages and uses no more); else
+// stalled, when it ends or neither happens within the bound.
+enum class Decoding { Deep, Shown, Stalled };
+
+Decoding watchDecoding(HANDLE thread, DWORD process) {
     for (DWORD waited = 0; waited < 30000; waited += 10) {
         FILETIME created, ended, kernel, user;
-        if (!GetThreadTimes(thread, &created, &ended, &kernel, &user)) return false;
+        if (!GetThreadTimes(thread, &created, &ended, &kernel, &user)) return Decoding::Stalled;
         ULONGLONG used = ((static_cast<ULONGLONG>(user.dwHighDateTime) << 32) | user.dwLowDateTime) +
                          ((static_cast<ULONGLONG>(kernel.dwHighDateTime) << 32) | kernel.dwLowDateTime);
-        if (used >= atLeast) return true;
-        if (WaitForSingleObject(thread, 10) == WAIT_OBJECT_0) return false;
+        if (used >= 2000000) return Decoding::Deep;
+        if (findSplashWindow(process).visible) return Decoding::Shown;
+        if (WaitForSingleObject(thread, 10) == WAIT_OBJECT_0) return Decoding::Stalled;
     }
-    return false;
+    return Decoding::Stalled;
 }
 
 // A picture still being decoded when the start fails: the test holds the
@@ -339,12 +347,15 @@ TEST_P(SlowPicture, NeverCoversTheErrorOfAFailedStart) {
         ASSERT_NE(decoder, 0u) << "no thread decodes the picture";
         thread.reset(OpenThread(THREAD_SUSPEND_RESUME | THREAD_QUERY_INFORMATION | SYNCHRONIZE, FALSE, decoder));
         ASSERT_TRUE(thread);
-        if (!usedCpu(thread.get(), 2000000)) SetEvent(created.get());
-        ASSERT_TRUE(usedCpu(thread.get(), 2000000)) << "the decoding thread did not get going";
-        ASSERT_NE(SuspendThread(thread.get()), static_cast<DWORD>(-1));
-        if (!findSplashWindow(child.id()).visible) break;
+        const Decoding decoding = watchDecoding(thread.get(), child.id());
+        if (decoding == Decoding::Stalled) SetEvent(created.get());
+        ASSERT_NE(decoding, Decoding::Stalled) << "the decoding thread did not get going";
+        if (decoding == Decoding::Deep) {
+            ASSERT_NE(SuspendThread(thread.get()), static_cast<DWORD>(-1));
+            if (!findSplashWindow(child.id()).visible) break;
+            ResumeThread(thread.get());
+        }
         // Too late for this start: let it fail and end, then try again.
-        ResumeThread(thread.get());
         SetEvent(created.get());
         HWND box = waitForDialog(child.id(), 20000);
         if (box) pressButton(box, IDOK);
