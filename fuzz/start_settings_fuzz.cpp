@@ -99,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(read == reporter.reports.empty());
     if (!read) {
         // Only a start with nothing to name the main class stops, and reads no key after that check.
-        FUZZ_CHECK(settings.mainClass.empty() && settings.classPath.value.empty() && !settings.carriesJar);
+        FUZZ_CHECK(settings.mainClass.empty() && settings.classPath.value.empty() && !settings.carriesJar &&
+                   settings.mainModule.value.empty());
         FUZZ_CHECK(reporter.reports.size() == 1);
         FUZZ_CHECK(!wasRead(profile, SettingId::FailureCheck) && !wasRead(profile, SettingId::SplashScreen));
         return 0;

@@ -126,6 +126,24 @@ void readSplashSettings(SplashSettings& splash, const KeyReader& keys, const std
     splash.preferNative = keys.keyword(preferKey, preferNative) == 0;
 }
 
+// "module" or "module/class": the class after "/" comes before "Main
+// Class"; with neither, the module's descriptor names it once the VM exists.
+// A module needs a runtime of 9 or later, whatever lower bound is set.
+void readMainModule(StartSettings& settings, const CodePage& cp, const KeyReader& keys) {
+    std::string& module = settings.mainModule.value;
+    const std::size_t slash = findChar(cp, module, '/', 0);
+    if (slash != std::string::npos) {
+        settings.mainClass = module.substr(slash + 1);
+        module.erase(slash);
+    }
+    settings.mainClass = replaceChar(cp, settings.mainClass, '.', '/');
+    settings.javaModulePath = keys.layered(SettingId::ModulePath);
+    JavaVersion nine;
+    nine.parts[0] = 9;
+    nine.count = 1;
+    if (compare(settings.runtime.minimumVersion, nine) < 0) settings.runtime.minimumVersion = nine;
+}
+
 }  // namespace
 
 void readChannelSettings(StartSettings& settings, const ProfileReader& reader) {
@@ -179,7 +197,10 @@ bool readStartSettings(StartSettings& settings, const CodePage& cp, const Profil
     if (tracing() && settings.carriesJar) trace("class path", "the executable carries a jar: first in the class path");
     settings.mainClass = keys.layered(SettingId::MainClass).value;
     settings.classPath = keys.layered(SettingId::ClassPath);
-    if (!settings.mainClass.empty()) {
+    settings.mainModule = keys.layered(SettingId::MainModule);
+    if (!settings.mainModule.value.empty()) {
+        readMainModule(settings, cp, keys);
+    } else if (!settings.mainClass.empty()) {
         settings.mainClass = replaceChar(cp, settings.mainClass, '.', '/');
     } else if (settings.carriesJar || !settings.classPath.value.empty()) {
         // The first jar's manifest may name it; only the VM reads that.
