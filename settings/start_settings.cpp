@@ -138,10 +138,8 @@ void readMainModule(StartSettings& settings, const CodePage& cp, const KeyReader
     }
     settings.mainClass = replaceChar(cp, settings.mainClass, '.', '/');
     settings.javaModulePath = keys.layered(SettingId::ModulePath);
-    JavaVersion nine;
-    nine.parts[0] = 9;
-    nine.count = 1;
-    if (compare(settings.runtime.minimumVersion, nine) < 0) settings.runtime.minimumVersion = nine;
+    JavaVersion& least = settings.runtime.minimumVersion;
+    if (least.parts[0] < 9) least = JavaVersion{{9, 0, 0, 0}, 1};
 }
 
 }  // namespace

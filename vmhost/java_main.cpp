@@ -78,11 +78,10 @@ jclass findModuleMainClass(VmHost& vm, JavaMainHost& host) {
                                 "(Ljava/lang/Module;Ljava/lang/String;)Ljava/lang/Class;", module, className);
         }
     }
-    const std::string dotted = replaceChar(CodePage::singleByte(), vm.mainClass, '/', '.');
-    if (tracing()) trace("JNI", {"main class ", dotted, " of module ", vm.mainModule, loaded ? ": found" : ": not found"});
     if (!loaded) {
         if (env->ExceptionCheck()) env->ExceptionDescribe();
-        reportErrorFormatted(host.reporter(), loadString(error), {vm.mainModule, dotted});
+        // The class as the launcher holds it, as the class path's report has it.
+        reportErrorFormatted(host.reporter(), loadString(error), {vm.mainModule, vm.mainClass});
     }
     return static_cast<jclass>(env->PopLocalFrame(loaded));
 }

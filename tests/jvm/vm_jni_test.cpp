@@ -392,9 +392,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ModuleFailure{"NoMainClass", "kesto.plain", "", "The module kesto.plain names no main class, and none is set."},
         ModuleFailure{"ClassOfTheClassPath", "kesto.app", "fixture/ArgsMain",
-                      "The module kesto.app holds no class fixture.ArgsMain."},
+                      "The module kesto.app holds no class fixture/ArgsMain."},
         ModuleFailure{"ClassOfAnotherModule", "kesto.app", "kesto/plain/Tool",
-                      "The module kesto.app holds no class kesto.plain.Tool."}),
+                      "The module kesto.app holds no class kesto/plain/Tool."}),
     [](const testing::TestParamInfo<ModuleFailure>& info) { return std::string(info.param.name); });
 
 // HotSpot ends the process while the VM is created, after printing the
