@@ -219,7 +219,7 @@ constexpr SettingKey settingKeys[] = {
      None,
      {},
      "none",
-     "module jars and folders, separated by \";\", the --module-path option"},
+     "module jars and folders, separated by \";\", the --module-path option", SettingPass::WithMainModule},
 };
 
 const std::size_t settingKeyCount = sizeof settingKeys / sizeof settingKeys[0];

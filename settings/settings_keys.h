@@ -120,6 +120,7 @@ enum class SettingPass {
     BeforeChannel,  // before the single-instance channel, from the settings file alone: a later start reads no more
     WithSplash,     // in the settings pass, unless "-nosplash" or "/nosplash" is given
     WithPicture,    // in the settings pass, only when "Splash Screen" names a picture
+    WithMainModule,  // in the settings pass, only when "Main Module" is set
 };
 
 struct SettingKey {

@@ -363,6 +363,30 @@ INSTANTIATE_TEST_SUITE_P(
                                 "kesto.plain/kesto.plain.Tool.main 2\n"}),
     [](const testing::TestParamInfo<ModuleStart>& info) { return std::string(info.param.name); });
 
+class CountingReply : public ForwardReply {
+public:
+    void send(std::int32_t value) override { values.push_back(value); }
+    std::vector<std::int32_t> values;
+};
+
+// A later start's arguments reach secondaryMain of the class that main was
+// found in: the descriptor's class, looked up from an attached thread.
+TEST_F(RealVm, SecondaryMainOfTheModulesMainClass) {
+    startModule(vm, "kesto.app", "");
+    ASSERT_EQ(runJavaMainThread(), 0u);
+    ASSERT_EQ(host.mainClassAtTheGate, "kesto/app/Main");
+    CountingReply reply;
+    std::thread([&] {
+        JNIEnv* env = nullptr;
+        ASSERT_EQ(vm.javaVm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr), JNI_OK);
+        callSecondaryMain(env, cp1252, host.mainClassAtTheGate, {"later", "start"}, reply);
+        vm.javaVm->DetachCurrentThread();
+    }).join();
+    EXPECT_EQ(reply.values, std::vector<std::int32_t>{0});
+    EXPECT_EQ(readAll(file("record.txt")),
+              "kesto.app/kesto.app.Main.main\nkesto.app/kesto.app.Main.secondaryMain later start\n");
+}
+
 struct ModuleFailure {
     const char* name;
     std::string module;
