@@ -133,10 +133,9 @@ void readMainModule(StartSettings& settings, const CodePage& cp, const KeyReader
     std::string& module = settings.mainModule.value;
     const std::size_t slash = findChar(cp, module, '/', 0);
     if (slash != std::string::npos) {
-        settings.mainClass = module.substr(slash + 1);
-        module.erase(slash);
+        if (slash + 1 < module.size()) settings.mainClass.assign(module, slash + 1);
+        module.resize(slash);
     }
-    settings.mainClass = replaceChar(cp, settings.mainClass, '.', '/');
     settings.javaModulePath = keys.layered(SettingId::ModulePath);
     JavaVersion& least = settings.runtime.minimumVersion;
     if (least.parts[0] < 9) least = JavaVersion{{9, 0, 0, 0}, 1};
@@ -196,10 +195,11 @@ bool readStartSettings(StartSettings& settings, const CodePage& cp, const Profil
     settings.mainClass = keys.layered(SettingId::MainClass).value;
     settings.classPath = keys.layered(SettingId::ClassPath);
     settings.mainModule = keys.layered(SettingId::MainModule);
-    if (!settings.mainModule.value.empty()) {
-        readMainModule(settings, cp, keys);
-    } else if (!settings.mainClass.empty()) {
+    if (!settings.mainModule.value.empty()) readMainModule(settings, cp, keys);
+    if (!settings.mainClass.empty()) {
         settings.mainClass = replaceChar(cp, settings.mainClass, '.', '/');
+    } else if (!settings.mainModule.value.empty()) {
+        // The module's descriptor names it, once the VM exists.
     } else if (settings.carriesJar || !settings.classPath.value.empty()) {
         // The first jar's manifest may name it; only the VM reads that.
         if (tracing()) trace("main class", "not set: the Main-Class of the class path's first jar, once the VM exists");

@@ -48,10 +48,10 @@ constexpr jint kJdk11Version = 0x00010001;
 // moment to say so. Set only while the VM is being created: a crash later
 // calls the same hook.
 const Reporter* abortReporter = nullptr;
-std::string abortReport;
+const std::string* abortModule = nullptr;
 
 void JNICALL reportAbort() {
-    if (abortReporter) abortReporter->report(abortReport);
+    if (abortReporter) reportErrorFormatted(*abortReporter, loadString(IDS_MAIN_MODULE_NOT_FOUND), {*abortModule});
 }
 
 }  // namespace
@@ -83,7 +83,7 @@ bool createVm(VmHost& vm, const TextDecoder& decoder, const Reporter& reporter) 
         options[i].extraInfo = nullptr;
     }
     if (!vm.mainModule.empty()) {
-        abortReport = formatMessage(loadString(IDS_MAIN_MODULE_NOT_FOUND), {vm.mainModule});
+        abortModule = &vm.mainModule;
         abortReporter = &reporter;
         options.push_back({const_cast<char*>("abort"), reinterpret_cast<void*>(reportAbort)});
     }
