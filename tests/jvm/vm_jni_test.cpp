@@ -317,7 +317,7 @@ TEST_F(RealVm, DefaultJavaStackSizeIsTheVmsThreadStackSize) {
     EXPECT_EQ(defaultJavaStackSize(vm), 1024u * 1024u);
 }
 
-// The JEP 261 main-module start as the launcher hands it to the VM: the
+// A main-module start as the launcher hands it to the VM: the
 // module path and the root module through jdk.module.main.
 struct ModuleStart {
     const char* name;
