@@ -211,15 +211,15 @@ constexpr SettingKey settingKeys[] = {
      SettingValue::ModuleName,
      None,
      {},
-     "none: the class path's main class",
-     "the module started, \"module\" or \"module/class\"; Main Class and Class Path become optional"},
+     "none: a start from the class path",
+     "the module started, its class after \"/\""},
     {SettingId::ModulePath, kJavaRuntimeEnvironment, kModulePath,
      L,
      SettingValue::FolderList,
      None,
      {},
      "none",
-     "module jars and folders, separated by \";\", the --module-path option", SettingPass::WithMainModule},
+     "the --module-path option", SettingPass::WithMainModule},
 };
 
 const std::size_t settingKeyCount = sizeof settingKeys / sizeof settingKeys[0];
