@@ -99,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(read == reporter.reports.empty());
     if (!read) {
         // Only a start with nothing to name the main class stops, and reads no key after that check.
-        FUZZ_CHECK(settings.mainClass.empty() && settings.classPath.value.empty() && !settings.carriesJar);
+        FUZZ_CHECK(settings.mainClass.empty() && settings.classPath.value.empty() && !settings.carriesJar &&
+                   settings.mainModule.value.empty());
         FUZZ_CHECK(reporter.reports.size() == 1);
         FUZZ_CHECK(!wasRead(profile, SettingId::FailureCheck) && !wasRead(profile, SettingId::SplashScreen));
         return 0;
@@ -122,6 +123,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(wasRead(profile, SettingId::PreferNativeSplash) == preffer.empty());
     }
     const RuntimeCriteria& runtime = settings.runtime;
+    // A module start reads its module path and asks for a runtime of 9 at least.
+    FUZZ_CHECK(settings.mainModule.value.empty() ||
+               (wasRead(profile, SettingId::ModulePath) && runtime.minimumVersion.parts[0] >= 9));
+    FUZZ_CHECK(findChar(cp, settings.mainModule.value, '/') == std::string::npos);
     FUZZ_CHECK(runtime.jdkSource || runtime.jreSource || !runtime.favorSource);
     FUZZ_CHECK(runtime.javaSoftAllowed || runtime.jrockitAllowed);
     FUZZ_CHECK(!runtime.javaSoftPreferred || runtime.javaSoftAllowed);

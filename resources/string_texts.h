@@ -38,3 +38,6 @@
 #define TEXT_234 "That folder holds no Java VM (no jvm.dll)."
 #define TEXT_235 "That folder holds no server VM (bin\\server)."
 #define TEXT_236 "Its jvm.dll is for the other architecture."
+#define TEXT_245 "The main module %s was not found on the module path, or the module path does not resolve."
+#define TEXT_246 "The module %s names no main class, and none is set."
+#define TEXT_247 "The module %s holds no class %s."

@@ -205,6 +205,21 @@ constexpr SettingKey settingKeys[] = {
      {"Yes"},
      "the launcher's own splash window",
      "the same, read only when \"Preffer Native Splash Screen\" is absent or empty", SettingPass::WithPicture},
+
+    {SettingId::MainModule, kJavaRuntimeEnvironment, kMainModule,
+     L,
+     SettingValue::ModuleName,
+     None,
+     {},
+     "none: a start from the class path",
+     "the module started, its class after \"/\""},
+    {SettingId::ModulePath, kJavaRuntimeEnvironment, kModulePath,
+     L,
+     SettingValue::FolderList,
+     None,
+     {},
+     "none",
+     "the --module-path option", SettingPass::WithMainModule},
 };
 
 const std::size_t settingKeyCount = sizeof settingKeys / sizeof settingKeys[0];
@@ -217,7 +232,7 @@ constexpr bool rowsInIdOrder() {
     return true;
 }
 static_assert(rowsInIdOrder(), "every row stands at the index of its id");
-static_assert(sizeof settingKeys / sizeof settingKeys[0] == static_cast<std::size_t>(SettingId::PreferNativeSplash) + 1,
+static_assert(sizeof settingKeys / sizeof settingKeys[0] == static_cast<std::size_t>(SettingId::ModulePath) + 1,
               "a row for every id");
 }  // namespace
 

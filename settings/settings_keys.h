@@ -30,6 +30,8 @@ inline constexpr char kMainClass[] = "Main Class";
 inline constexpr char kSystemPath[] = "System Path";
 inline constexpr char kLibraryPath[] = "Library Path";
 inline constexpr char kVmParameters[] = "Virtual Machine Parameters";
+inline constexpr char kMainModule[] = "Main Module";
+inline constexpr char kModulePath[] = "Module Path";
 // [Class Path]: its one key has the section's name, kClassPath.
 // [Application]
 inline constexpr char kApplicationType[] = "Application Type";
@@ -74,6 +76,8 @@ enum class SettingId : unsigned char {
     SplashScreenShadow,
     PrefferNativeSplash,
     PreferNativeSplash,
+    MainModule,
+    ModulePath,
 };
 
 // How a key reaches the launcher.
@@ -95,6 +99,7 @@ enum class SettingValue {
     FolderList,    // folders separated by ";"
     ClassPath,     // class-path entries separated by ";", wildcards allowed
     ClassName,     // a fully qualified class name with "." separators
+    ModuleName,    // a module name, optionally followed by "/" and its main class
     VmParameters,  // VM options separated by blanks
     Arguments,     // further arguments for the application
 };
@@ -115,6 +120,7 @@ enum class SettingPass {
     BeforeChannel,  // before the single-instance channel, from the settings file alone: a later start reads no more
     WithSplash,     // in the settings pass, unless "-nosplash" or "/nosplash" is given
     WithPicture,    // in the settings pass, only when "Splash Screen" names a picture
+    WithMainModule,  // in the settings pass, only when "Main Module" is set
 };
 
 struct SettingKey {

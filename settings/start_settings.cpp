@@ -126,6 +126,21 @@ void readSplashSettings(SplashSettings& splash, const KeyReader& keys, const std
     splash.preferNative = keys.keyword(preferKey, preferNative) == 0;
 }
 
+// "module" or "module/class": the class after "/" comes before "Main
+// Class"; with neither, the module's descriptor names it once the VM exists.
+// A module needs a runtime of 9 or later, whatever lower bound is set.
+void readMainModule(StartSettings& settings, const CodePage& cp, const KeyReader& keys) {
+    std::string& module = settings.mainModule.value;
+    const std::size_t slash = findChar(cp, module, '/', 0);
+    if (slash != std::string::npos) {
+        if (slash + 1 < module.size()) settings.mainClass.assign(module, slash + 1);
+        module.resize(slash);
+    }
+    settings.javaModulePath = keys.layered(SettingId::ModulePath);
+    JavaVersion& least = settings.runtime.minimumVersion;
+    if (least.parts[0] < 9) least = JavaVersion{{9, 0, 0, 0}, 1};
+}
+
 }  // namespace
 
 void readChannelSettings(StartSettings& settings, const ProfileReader& reader) {
@@ -179,8 +194,12 @@ bool readStartSettings(StartSettings& settings, const CodePage& cp, const Profil
     if (tracing() && settings.carriesJar) trace("class path", "the executable carries a jar: first in the class path");
     settings.mainClass = keys.layered(SettingId::MainClass).value;
     settings.classPath = keys.layered(SettingId::ClassPath);
+    settings.mainModule = keys.layered(SettingId::MainModule);
+    if (!settings.mainModule.value.empty()) readMainModule(settings, cp, keys);
     if (!settings.mainClass.empty()) {
         settings.mainClass = replaceChar(cp, settings.mainClass, '.', '/');
+    } else if (!settings.mainModule.value.empty()) {
+        // The module's descriptor names it, once the VM exists.
     } else if (settings.carriesJar || !settings.classPath.value.empty()) {
         // The first jar's manifest may name it; only the VM reads that.
         if (tracing()) trace("main class", "not set: the Main-Class of the class path's first jar, once the VM exists");

@@ -65,6 +65,10 @@ struct StartSettings {
     SettingText systemPath;
     SettingText libraryPath;
     SettingText vmParameters;
+    // "Main Module": the module part (the text before "/"); empty: a start
+    // from the class path. A class after "/" is `mainClass`.
+    SettingText mainModule;
+    SettingText javaModulePath;  // "Module Path", as written
     // [Class Path]
     SettingText classPath;
     bool carriesJar = false;  // the exe's image is followed by the application's jar: first in the class path
@@ -101,7 +105,7 @@ void readChannelSettings(StartSettings& settings, const ProfileReader& reader);
 // no "-nosplash" or "/nosplash" was given, so [Display] is read. The
 // location fields of `settings` are set. Fails, after reporting that the
 // main class is missing, when "Main Class" is empty and neither the exe
-// carries a jar nor a class path is set (whose first jar's manifest may
+// carries a jar, a class path nor a main module is set (whose first jar's manifest may
 // name the main class once the VM exists); the keys after it stay unread.
 bool readStartSettings(StartSettings& settings, const CodePage& cp, const ProfileReader& reader,
                        const SettingsSources& sources, bool withSplash, const Reporter& reporter);

@@ -10,6 +10,45 @@
 
 namespace {
 
+// The splash thread's window and the application's top-level windows seen
+// coming up, for the hook below (one splash per process).
+HWND splashWindow;
+HWND candidates[8];
+unsigned candidateCount;
+UINT_PTR candidateTimer;
+
+// Ends the splash thread's loop when `window` is a visible top-level window
+// that is neither the splash nor owned by it (the launcher's message boxes are).
+void closeForApplicationWindow(const SplashApi& api, HWND window) {
+    if ((api.GetWindowLongA(window, GWL_STYLE) & (WS_CHILD | WS_VISIBLE)) != WS_VISIBLE || window == splashWindow ||
+        api.GetWindow(window, GW_OWNER) == splashWindow)
+        return;
+    if (tracing()) trace("splash", "own window closed: the application showed a window");
+    api.PostQuitMessage(0);
+}
+
+void CALLBACK checkCandidates(HWND, UINT, UINT_PTR, DWORD) {
+    const SplashApi& api = *splashApi();
+    for (unsigned i = 0; i < candidateCount && i < 8; ++i) closeForApplicationWindow(api, candidates[i]);
+}
+
+// An application whose main returns only at its end (JavaFX) would keep the
+// splash over its own window: the first visible top-level window of the
+// process ends the splash. Windows tells of the showing. Wine tells only of
+// the creation (and of a focus taken, which a window of a process in the
+// background never takes): a top-level window created is looked at again
+// on a timer until one shows or the splash ends. Called on the splash
+// thread, as is the timer.
+void CALLBACK closeOnFirstWindow(HWINEVENTHOOK, DWORD event, HWND window, LONG, LONG, DWORD, DWORD) {
+    const SplashApi& api = *splashApi();
+    if (event != EVENT_OBJECT_CREATE) {
+        closeForApplicationWindow(api, window);
+    } else if (!(api.GetWindowLongA(window, GWL_STYLE) & WS_CHILD)) {
+        candidates[candidateCount++ % 8] = window;
+        if (!candidateTimer) candidateTimer = api.SetTimer(nullptr, 0, 50, checkCandidates);
+    }
+}
+
 DWORD WINAPI splashThreadMain(LPVOID parameter) {
     SplashWindow& splash = *static_cast<SplashWindow*>(parameter);
     // Without the system's window functions there is nothing to show.
@@ -33,6 +72,11 @@ DWORD WINAPI splashThreadMain(LPVOID parameter) {
     splash.publishedHandle = splash.handleSlot;
     api.ShowWindow(window, SW_SHOWNORMAL);
     api.UpdateWindow(window);
+    splashWindow = window;
+    // Out of context: the events arrive in this thread's message loop, and
+    // the hook goes with the thread.
+    api.SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_FOCUS, nullptr, closeOnFirstWindow, GetCurrentProcessId(), 0,
+                        WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNTHREAD);
     SetEvent(splash.shown.get());
     MSG message;
     while (api.GetMessageA(&message, nullptr, 0, 0) > 0) {

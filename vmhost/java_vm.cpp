@@ -42,6 +42,18 @@ static_assert(offsetof(Jdk11InitArgs, javaStackSize) == 16, "javaStackSize lies 
 
 constexpr jint kJdk11Version = 0x00010001;
 
+// HotSpot resolves the main module while the VM is created; a module that
+// is missing (or a module path that does not resolve) ends the process from
+// inside JNI_CreateJavaVM, after printing why. Its abort hook is the last
+// moment to say so. Set only while the VM is being created: a crash later
+// calls the same hook.
+const Reporter* abortReporter = nullptr;
+const std::string* abortModule = nullptr;
+
+void JNICALL reportAbort() {
+    if (abortReporter) reportErrorFormatted(*abortReporter, loadString(IDS_MAIN_MODULE_NOT_FOUND), {*abortModule});
+}
+
 }  // namespace
 
 unsigned createVmFailureReason(std::int32_t code) {
@@ -70,6 +82,11 @@ bool createVm(VmHost& vm, const TextDecoder& decoder, const Reporter& reporter) 
         options[i].optionString = const_cast<char*>(vm.vmOptions[i].c_str());
         options[i].extraInfo = nullptr;
     }
+    if (!vm.mainModule.empty()) {
+        abortModule = &vm.mainModule;
+        abortReporter = &reporter;
+        options.push_back({const_cast<char*>("abort"), reinterpret_cast<void*>(reportAbort)});
+    }
     JavaVMInitArgs args{};
     args.version = JNI_VERSION_1_2;
     args.nOptions = static_cast<jint>(options.size());
@@ -77,6 +94,7 @@ bool createVm(VmHost& vm, const TextDecoder& decoder, const Reporter& reporter) 
     args.ignoreUnrecognized = JNI_FALSE;
 
     jint result = vm.createJavaVm(&vm.javaVm, reinterpret_cast<void**>(&vm.mainEnv), &args);
+    abortReporter = nullptr;
     if (tracing()) trace("JNI", {"JNI_CreateJavaVM: ", traceNumber(result)});
     if (result != JNI_OK) {
         // A failed creation may leave anything in them; the teardown must not

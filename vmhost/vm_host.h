@@ -21,6 +21,9 @@ struct VmHost {
     std::string outputFile;                 // "Output File", resolved: System.out goes there
     std::string errorFile;  // "Error File", resolved; the same text as outputFile when both name one file
     std::string mainClass;  // "/" for "."; from a manifest, UTF-8 as the manifest has it
+    // "Main Module": main is looked up in that module; with no main class,
+    // its descriptor names it.
+    std::string mainModule;
     // With no main class set: the jar whose manifest names it, read once the VM exists.
     std::string mainClassJar;
 };

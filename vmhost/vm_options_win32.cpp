@@ -100,7 +100,8 @@ bool assembleVmOptions(VmHost& vm, const StartSettings& settings, Arguments& arg
     auto flag = [](bool embedded) { return embedded ? 'h' : '-'; };
     std::string hidden(vm.vmOptions.size(), flag(settings.libraryPath.embedded));
     std::string classPath = settings.classPath.value;
-    if (classPath.empty() && !settings.carriesJar) {
+    const bool modular = !settings.mainModule.value.empty();
+    if (classPath.empty() && !settings.carriesJar && !modular) {
         reportError(reporter, loadString(IDS_NO_CLASS_PATH));
         return false;
     }
@@ -115,7 +116,8 @@ bool assembleVmOptions(VmHost& vm, const StartSettings& settings, Arguments& arg
     const std::string& modulePath = settings.modulePath;
     if (settings.carriesJar) classPath = classPath.empty() ? modulePath : modulePath + ";" + classPath;
     vm.mainClass = settings.mainClass;
-    if (vm.mainClass.empty()) {
+    vm.mainModule = settings.mainModule.value;
+    if (vm.mainClass.empty() && !modular) {
         vm.mainClassJar = settings.carriesJar ? modulePath : firstJarEntry(cp, classPath);
         if (vm.mainClassJar.empty()) {
             reportError(reporter, loadString(IDS_NO_MAIN_CLASS));
@@ -126,8 +128,22 @@ bool assembleVmOptions(VmHost& vm, const StartSettings& settings, Arguments& arg
             trace("main class", {"from the manifest of ", fromBlock ? kHidden : vm.mainClassJar.c_str()});
         }
     }
-    vm.vmOptions.push_back("-Djava.class.path=" + classPath);
-    hidden += flag(settings.classPath.embedded);
+    // A module start without a class path leaves the unnamed module's to the VM.
+    if (!classPath.empty() || !modular) {
+        vm.vmOptions.push_back("-Djava.class.path=" + classPath);
+        hidden += flag(settings.classPath.embedded);
+    }
+    if (modular) {
+        // What the Java launcher makes of "-p mods -m module": the module is
+        // resolved as the root only through the property.
+        if (const std::string& list = settings.javaModulePath.value; !list.empty()) {
+            vm.vmOptions.push_back("--module-path=" +
+                                   resolvePathList(cp, expandEnvironment(list), settings.exeFolder, pathAsWritten));
+            hidden += flag(settings.javaModulePath.embedded);
+        }
+        vm.vmOptions.push_back("-Djdk.module.main=" + vm.mainModule);
+        hidden += flag(settings.mainModule.embedded);
+    }
     std::vector<std::string> parameters = splitVmParameters(cp, settings.vmParameters.value);
     if (!parameters.empty()) {
         MemoryStatus memory = systemMemoryStatus();

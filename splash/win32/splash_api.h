@@ -12,7 +12,8 @@
     X(RegisterClassA)                                                                                            \
     X(LoadCursorA) X(CreateWindowExA) X(DefWindowProcA) X(BeginPaint) X(EndPaint) X(GetDC) X(ReleaseDC)          \
         X(GetSystemMetrics) X(ShowWindow) X(UpdateWindow) X(GetMessageA) X(TranslateMessage) X(DispatchMessageA) \
-            X(PostThreadMessageA) X(DestroyWindow) X(UpdateLayeredWindow)
+            X(PostThreadMessageA) X(DestroyWindow) X(UpdateLayeredWindow) X(SetWinEventHook) X(GetWindowLongA)    \
+                X(GetWindow) X(PostQuitMessage) X(SetTimer)
 #define KESTO_SPLASH_GDI32(X) \
     X(CreateCompatibleDC)     \
     X(CreateCompatibleBitmap) X(CreateDIBSection) X(SelectObject) X(DeleteDC) X(BitBlt) X(GetDeviceCaps)

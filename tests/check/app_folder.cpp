@@ -19,20 +19,26 @@ void put32(std::string& out, std::uint32_t v) {
 }  // namespace
 
 std::string zipArchive(const std::vector<std::string>& names, const std::string& comment) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const std::string& name : names) entries.push_back({name, std::string()});
+    return zipWithContents(entries, comment);
+}
+
+std::string zipWithContents(const std::vector<std::pair<std::string, std::string>>& entries, const std::string& comment) {
     std::string local, central;
-    for (const std::string& name : names) {
+    for (const auto& [name, content] : entries) {
         std::uint32_t offset = static_cast<std::uint32_t>(local.size());
         put32(local, 0x04034b50);
         put16(local, 10);  // version needed
         put16(local, 0);   // flags
         put16(local, 0);   // stored
         put32(local, 0);   // time, date
-        put32(local, 0);   // crc of nothing
-        put32(local, 0);
-        put32(local, 0);
+        put32(local, 0);   // crc, not checked by the reader
+        put32(local, static_cast<std::uint32_t>(content.size()));
+        put32(local, static_cast<std::uint32_t>(content.size()));
         put16(local, static_cast<std::uint32_t>(name.size()));
         put16(local, 0);
-        local += name;
+        local += name + content;
 
         put32(central, 0x02014b50);
         put16(central, 20);
@@ -41,8 +47,8 @@ std::string zipArchive(const std::vector<std::string>& names, const std::string&
         put16(central, 0);
         put32(central, 0);
         put32(central, 0);
-        put32(central, 0);
-        put32(central, 0);
+        put32(central, static_cast<std::uint32_t>(content.size()));
+        put32(central, static_cast<std::uint32_t>(content.size()));
         put16(central, static_cast<std::uint32_t>(name.size()));
         put16(central, 0);  // extra
         put16(central, 0);  // comment
@@ -56,12 +62,49 @@ std::string zipArchive(const std::vector<std::string>& names, const std::string&
     put32(end, 0x06054b50);
     put16(end, 0);
     put16(end, 0);
-    put16(end, static_cast<std::uint32_t>(names.size()));
-    put16(end, static_cast<std::uint32_t>(names.size()));
+    put16(end, static_cast<std::uint32_t>(entries.size()));
+    put16(end, static_cast<std::uint32_t>(entries.size()));
     put32(end, static_cast<std::uint32_t>(central.size()));
     put32(end, static_cast<std::uint32_t>(local.size()));
     put16(end, static_cast<std::uint32_t>(comment.size()));
     return local + central + end + comment;
+}
+
+std::string moduleInfo(const std::string& module, const std::string& mainClass) {
+    std::string out;
+    auto put = [&out](std::uint32_t v, int size) {
+        for (int shift = (size - 1) * 8; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
+    };
+    auto utf8 = [&](const std::string& text) {
+        put(1, 1);
+        put(static_cast<std::uint32_t>(text.size()), 2);
+        out += text;
+    };
+    std::string internal = mainClass;
+    for (char& c : internal)
+        if (c == '.') c = '/';
+    put(0xCAFEBABE, 4);
+    put(0, 2);
+    put(53, 2);
+    put(mainClass.empty() ? 8 : 11, 2);  // constant pool count
+    utf8("module-info");                 // 1
+    put(7, 1), put(1, 2);                // 2: this class
+    utf8("Module");                      // 3
+    utf8(module);                        // 4
+    put(19, 1), put(4, 2);               // 5: the module
+    put(5, 1), put(0, 4), put(0, 4);     // 6 and 7: a long takes two entries
+    if (!mainClass.empty()) {
+        utf8("ModuleMainClass");  // 8
+        utf8(internal);           // 9
+        put(7, 1), put(9, 2);     // 10: the main class
+    }
+    put(0x8000, 2), put(2, 2), put(0, 2);  // access, this class, no super class
+    put(0, 2), put(0, 2), put(0, 2);       // interfaces, fields, methods
+    put(mainClass.empty() ? 1 : 2, 2);     // attributes
+    put(3, 2), put(16, 4), put(5, 2);      // Module: its name, then flags, version and five empty tables
+    for (int i = 0; i < 7; ++i) put(0, 2);
+    if (!mainClass.empty()) put(8, 2), put(2, 4), put(10, 2);
+    return out;
 }
 
 AppFolder::AppFolder() {

@@ -9,6 +9,12 @@
 
 // A zip archive of stored (empty) entries with these names.
 std::string zipArchive(const std::vector<std::string>& names, const std::string& comment = "");
+// The same with stored entries of these names and contents.
+std::string zipWithContents(const std::vector<std::pair<std::string, std::string>>& entries,
+                       const std::string& comment = "");
+// The bytes of a module-info.class declaring `module`, with a
+// ModuleMainClass attribute naming `mainClass` ("." form) unless it is empty.
+std::string moduleInfo(const std::string& module, const std::string& mainClass = "");
 
 class AppFolder {
 public:

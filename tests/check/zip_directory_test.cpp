@@ -1,10 +1,13 @@
 // The jar reader on archives as tools write them and as they break.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app_folder.h"
+#include "tools/check/module_descriptor.h"
 #include "tools/check/zip_directory.h"
 
 namespace {
@@ -77,6 +80,54 @@ TEST(ZipDirectory, ANameRunningPastTheDirectoryIsRefused) {
     set16(b, central + 28, 0xFFF0);
     std::vector<std::string> names;
     EXPECT_EQ(namesOf(b, names), ZipResult::Malformed);
+}
+
+#ifdef KESTO_MODULE_JAR
+std::string fileBytes(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A modular jar as javac and the JDK's jar tool make it: module-info.class
+// deflated, its ModuleMainClass added by "jar --main-class"; and a module
+// folder's descriptor, which names no main class.
+TEST(ModuleDescriptors, OfARealJarAndModuleFolder) {
+    const std::string jar = fileBytes(KESTO_MODULE_JAR);
+    ASSERT_FALSE(jar.empty());
+    std::string classFile, error;
+    ASSERT_EQ(readZipEntry(
+                  jar.size(),
+                  [&](std::uint64_t offset, std::size_t length, std::string& out) {
+                      if (offset > jar.size()) return false;
+                      out = jar.substr(static_cast<std::size_t>(offset), length);
+                      return true;
+                  },
+                  "module-info.class", 1 << 20, classFile, error),
+              ZipResult::Read)
+        << error;
+    ModuleDescriptor module;
+    ASSERT_TRUE(readModuleDescriptor(classFile, module));
+    EXPECT_EQ(module.name, "kesto.app");
+    EXPECT_EQ(module.mainClass, "kesto.app.Main");
+
+    ASSERT_TRUE(readModuleDescriptor(fileBytes(KESTO_MODULE_FOLDER "/module-info.class"), module));
+    EXPECT_EQ(module.name, "kesto.plain");
+    EXPECT_EQ(module.mainClass, "");
+    // Cut short, it is no descriptor.
+    EXPECT_FALSE(readModuleDescriptor(classFile.substr(0, classFile.size() / 2), module));
+}
+#endif
+
+// Damaged deflate data is refused, never read past.
+TEST(ModuleDescriptors, InflateRefusesDamagedData) {
+    std::string out;
+    // A stored block of "hi", then the same with a wrong length check and a fixed block cut short.
+    EXPECT_TRUE(inflateRaw(std::string("\x01\x02\x00\xFD\xFFhi", 7), 100, out));
+    EXPECT_EQ(out, "hi");
+    EXPECT_FALSE(inflateRaw(std::string("\x01\x02\x00\xFD\xFEhi", 7), 100, out));
+    EXPECT_FALSE(inflateRaw(std::string("\x01\x02\x00\xFD\xFFhi", 7), 1, out));
+    EXPECT_FALSE(inflateRaw(std::string("\x03", 1), 100, out));
+    EXPECT_FALSE(inflateRaw(std::string("\x07", 1), 100, out));
 }
 
 }  // namespace

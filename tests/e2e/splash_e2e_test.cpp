@@ -102,6 +102,28 @@ TEST_F(SplashStart, OwnWindowShowsCentredWhileMainRunsAndGoesWhenMainReturns) {
     EXPECT_EQ(countDialogs(child.id()), 0);
 }
 
+// main shows the application's window and keeps running (as a JavaFX
+// application's main does until the end): the splash goes with the window.
+TEST_F(SplashStart, OwnWindowGoesWhenTheApplicationShowsAWindowWhileMainRuns) {
+    SplashApp app;
+    app.settings("Splash Screen=splash.bmp\r\n");
+    app.script("sleep 1500\nwindow\nsleep 60000\n");
+    ChildProcess child;
+    ASSERT_TRUE(app.start(child));
+    ASSERT_TRUE(waitForSplashWindow(child.id(), 20000).window) << "no visible splash window";
+    bool shown = false;
+    for (int waited = 0; !shown && waited < 20000; waited += 10) {
+        Sleep(10);
+        shown = !linesAfter(app.recording(), "event: window-shown").empty();
+    }
+    ASSERT_TRUE(shown) << "main showed no window";
+    EXPECT_TRUE(waitForSplashGone(child.id(), 3000)) << "the splash stayed over the application's window";
+    const std::vector<std::string> events = linesAfter(app.recording(), "event: ");
+    EXPECT_EQ(std::find(events.begin(), events.end(), "main-returned"), events.end());
+    EXPECT_FALSE(child.wait(0)) << "the application should still be running";
+    EXPECT_EQ(countDialogs(child.id()), 0);
+}
+
 TEST_F(SplashStart, AWindowClosedFromOutsideStaysGoneAndTheStartEndsNormally) {
     SplashApp app;
     app.settings("Splash Screen=splash.bmp\r\n");

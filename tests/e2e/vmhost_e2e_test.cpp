@@ -147,6 +147,25 @@ TEST_F(VmHostStart, TwoWordModuleOptionsReachTheVmJoined) {
                   "--module-path=" + app.folder.file("jre") + "\\my mods", "--add-modules=ALL-SYSTEM", "-ea"}));
 }
 
+// A main module: the module path (relative entries from the exe's folder)
+// and the root module after the class path, the VM parameters after them,
+// the abort hook last. The test VM has no module system: no module is found.
+TEST_F(VmHostStart, MainModuleOptionsReachTheVmInOrder) {
+    App app;
+    app.settings("Main Module=kesto.app\r\nModule Path=mods;%KESTO_JVM_HOME%\\jmods\r\nVirtual Machine Parameters=-ea\r\n");
+    app.script("app/Main", "print-args\n");
+    RunResult run = app.run();
+    EXPECT_EQ(run.exitCode, 0xFFFFFFFFu);  // as for a main class that is not found
+    EXPECT_EQ(run.boxes, std::vector<std::string>{"The main module kesto.app was not found on the module path, or "
+                                                  "the module path does not resolve."});
+    EXPECT_EQ(linesAfter(app.recording(), "option: "),
+              (std::vector<std::string>{"-Djava.class.path=" + app.classes,
+                                        "--module-path=" + app.folder.file("mods") + ";" + app.folder.file("jre") +
+                                            "\\jmods",
+                                        "-Djdk.module.main=kesto.app", "-ea", "abort"}));
+    EXPECT_TRUE(linesAfter(app.recording(), "event: main-entered").empty());
+}
+
 // Wine reserves at least 1 MB for any thread stack, so the size shown lies
 // above that; on Windows -Xss512k gives 524288 the same way.
 TEST_F(VmHostStart, XssSizesTheJavaMainThreadStack) {

@@ -7,12 +7,14 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <sstream>
 #include <thread>
 
+#include "instance/forwarding.h"
 #include "jvm/windows_1252.h"
 #include "support/recording_main_host.h"
 #include "vmhost/java_main.h"
@@ -313,6 +315,128 @@ INSTANTIATE_TEST_SUITE_P(Cases, CreationFailsWith,
 // The JDK 1.1 record as this VM fills it: its default thread stack size.
 TEST_F(RealVm, DefaultJavaStackSizeIsTheVmsThreadStackSize) {
     EXPECT_EQ(defaultJavaStackSize(vm), 1024u * 1024u);
+}
+
+// A main-module start as the launcher hands it to the VM: the
+// module path and the root module through jdk.module.main.
+struct ModuleStart {
+    const char* name;
+    std::string module;
+    std::string mainClass;  // as set ("/" form); empty: the descriptor's
+    std::string classAfter;  // vm.mainClass once main was found
+    std::string record;
+};
+
+void PrintTo(const ModuleStart& c, std::ostream* out) { *out << c.name; }
+
+void startModule(VmHost& vm, const std::string& module, const std::string& mainClass) {
+    vm.vmOptions.push_back("--module-path=" KESTO_MODULE_PATH);
+    vm.vmOptions.push_back("-Djdk.module.main=" + module);
+    vm.mainModule = module;
+    vm.mainClass = mainClass;
+}
+
+class ModuleStartsMain : public RealVm, public testing::WithParamInterface<ModuleStart> {};
+
+// The class runs as a member of its module (not of the unnamed one), with
+// the arguments; the gate opens with the class found.
+TEST_P(ModuleStartsMain, FromTheModule) {
+    startModule(vm, GetParam().module, GetParam().mainClass);
+    arguments = {u"one", u"two"};
+    bool detached = false;
+    EXPECT_EQ(runJavaMainThread(&detached), 0u);
+    EXPECT_TRUE(detached);
+    EXPECT_EQ(vm.mainClass, GetParam().classAfter);
+    EXPECT_EQ(host.startGateOpened, 1);
+    EXPECT_EQ(host.mainClassAtTheGate, GetParam().classAfter);
+    EXPECT_EQ(readAll(file("record.txt")), GetParam().record);
+    EXPECT_TRUE(host.reports.reports.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ModuleStartsMain,
+    testing::Values(ModuleStart{"DescriptorsMainClass", "kesto.app", "", "kesto/app/Main",
+                                "kesto.app/kesto.app.Main.main one two\n"},
+                    ModuleStart{"NamedClass", "kesto.app", "kesto/app/Other", "kesto/app/Other",
+                                "kesto.app/kesto.app.Other.main one two\n"},
+                    ModuleStart{"ModuleFolder", "kesto.plain", "kesto/plain/Tool", "kesto/plain/Tool",
+                                "kesto.plain/kesto.plain.Tool.main 2\n"}),
+    [](const testing::TestParamInfo<ModuleStart>& info) { return std::string(info.param.name); });
+
+class CountingReply : public ForwardReply {
+public:
+    void send(std::int32_t value) override { values.push_back(value); }
+    std::vector<std::int32_t> values;
+};
+
+// A later start's arguments reach secondaryMain of the class that main was
+// found in: the descriptor's class, looked up from an attached thread.
+TEST_F(RealVm, SecondaryMainOfTheModulesMainClass) {
+    startModule(vm, "kesto.app", "");
+    ASSERT_EQ(runJavaMainThread(), 0u);
+    ASSERT_EQ(host.mainClassAtTheGate, "kesto/app/Main");
+    CountingReply reply;
+    std::thread([&] {
+        JNIEnv* env = nullptr;
+        ASSERT_EQ(vm.javaVm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr), JNI_OK);
+        callSecondaryMain(env, cp1252, host.mainClassAtTheGate, {"later", "start"}, reply);
+        vm.javaVm->DetachCurrentThread();
+    }).join();
+    EXPECT_EQ(reply.values, std::vector<std::int32_t>{0});
+    EXPECT_EQ(readAll(file("record.txt")),
+              "kesto.app/kesto.app.Main.main\nkesto.app/kesto.app.Main.secondaryMain later start\n");
+}
+
+struct ModuleFailure {
+    const char* name;
+    std::string module;
+    std::string mainClass;
+    std::string report;
+};
+
+void PrintTo(const ModuleFailure& c, std::ostream* out) { *out << c.name; }
+
+class ModuleStartFails : public RealVm, public testing::WithParamInterface<ModuleFailure> {};
+
+// main is not called; the thread detaches and the report names the module.
+// A class of the class path is not a class of the module.
+TEST_P(ModuleStartFails, WithItsReport) {
+    startModule(vm, GetParam().module, GetParam().mainClass);
+    vm.errorFile = file("err.txt");
+    bool detached = false;
+    EXPECT_EQ(runJavaMainThread(&detached), 1u);
+    EXPECT_TRUE(detached);
+    EXPECT_EQ(host.startGateOpened, 0);
+    EXPECT_EQ(host.reports.reports, std::vector<std::string>{GetParam().report});
+    EXPECT_FALSE(std::filesystem::exists(file("record.txt")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ModuleStartFails,
+    testing::Values(
+        ModuleFailure{"NoMainClass", "kesto.plain", "", "The module kesto.plain names no main class, and none is set."},
+        ModuleFailure{"ClassOfTheClassPath", "kesto.app", "fixture/ArgsMain",
+                      "The module kesto.app holds no class fixture/ArgsMain."},
+        ModuleFailure{"ClassOfAnotherModule", "kesto.app", "kesto/plain/Tool",
+                      "The module kesto.app holds no class kesto/plain/Tool."}),
+    [](const testing::TestParamInfo<ModuleFailure>& info) { return std::string(info.param.name); });
+
+// HotSpot ends the process while the VM is created, after printing the
+// reason; the abort hook reports first.
+TEST_F(RealVm, MissingMainModuleIsReportedBeforeTheProcessEnds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    startModule(vm, "kesto.absent", "");
+    struct PrintingReporter : Reporter {
+        void report(const std::string& text) const override { std::fprintf(stderr, "report: %s\n", text.c_str()); }
+    };
+    EXPECT_EXIT(
+        {
+            PrintingReporter reporter;
+            createVm(vm, cp1252, reporter);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(1),
+        "report: The main module kesto.absent was not found on the module path, or the module path does not resolve.");
 }
 
 }  // namespace

@@ -104,7 +104,8 @@ std::vector<std::u16string> splitClassPath(const std::string& value) {
 // message on standard error for a rejected one.
 jint applyOption(const std::string& option, bool ignoreUnrecognized, Settings& settings) {
     static const char* const kFlags[] = {"-verbose", "-verbose:class", "-verbose:gc", "-verbose:jni", "-ea",    "-da",
-                                         "-esa",     "-dsa",           "-Xrs",        "-Xint",        "-Xbatch"};
+                                         "-esa",     "-dsa",           "-Xrs",        "-Xint",        "-Xbatch",
+                                         "abort",    "exit",           "vfprintf"};
     for (const char* flag : kFlags)
         if (option == flag) return JNI_OK;
     // HotSpot takes the module-system options only as NAME=VALUE; the

@@ -10,7 +10,7 @@
 namespace testvm {
 
 struct Script {
-    enum class Kind { PrintArgs, Print, ErrorPrint, Sleep, Thread, ThreadUntil, Throw, Exit, CtrlCHandler };
+    enum class Kind { PrintArgs, Print, ErrorPrint, Sleep, Thread, ThreadUntil, Throw, Exit, CtrlCHandler, Window };
     struct Step {
         Kind kind;
         std::string text;  // print, eprint: ANSI text; throw: the class, internal form; thread-until: event
@@ -83,6 +83,8 @@ bool parseLine(const std::string& line, Script& script) {
         step.text = rest;
     } else if (keyword == "ctrl-c-handler" && rest.empty()) {
         step.kind = Script::Kind::CtrlCHandler;
+    } else if (keyword == "window" && rest.empty()) {
+        step.kind = Script::Kind::Window;
     } else if (keyword == "exit") {
         step.kind = Script::Kind::Exit;
         if (!parseNumber(rest, true, step.number)) return false;
@@ -209,6 +211,18 @@ void runStep(Thread& thread, const Script::Step& step, ObjectArray* args) {
         }
         case Script::Kind::CtrlCHandler:
             SetConsoleCtrlHandler(ctrlCHandler, TRUE);
+            return;
+        case Script::Kind::Window:
+            // An application's first window, as a stage or frame shows it;
+            // it stays until the process ends. user32 only here: a start
+            // that shows nothing must not load it (nor gdi32) through the VM.
+            if (HMODULE user32 = LoadLibraryA("user32.dll")) {
+                auto create = reinterpret_cast<decltype(&CreateWindowExA)>(
+                    reinterpret_cast<void (*)()>(GetProcAddress(user32, "CreateWindowExA")));
+                if (create && create(0, "STATIC", "application window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200,
+                                     100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr))
+                    record("event: window-shown");
+            }
             return;
         case Script::Kind::Exit:
             exitVm(static_cast<int>(step.number));

@@ -78,6 +78,8 @@ TEST(SettingsKeys, EveryIdNamesTheRowAtItsIndex) {
         {SettingId::SplashScreenShadow, "Display", "Splash Screen Shadow"},
         {SettingId::PrefferNativeSplash, "Display", "Preffer Native Splash Screen"},
         {SettingId::PreferNativeSplash, "Display", "Prefer Native Splash Screen"},
+        {SettingId::MainModule, "Java Runtime Environment", "Main Module"},
+        {SettingId::ModulePath, "Java Runtime Environment", "Module Path"},
     };
     ASSERT_EQ(std::size(names), settingKeyCount);
     for (const auto& n : names) {
@@ -155,14 +157,16 @@ TEST(SettingsKeys, EveryRowIsReadInItsPassAndByItsLayer) {
         const char* name;
         bool withSplash;
         bool picture;
+        bool module = false;
     };
     for (const Start& start : {Start{"without the splash", false, false}, Start{"with the splash", true, false},
-                               Start{"with a picture", true, true}}) {
+                               Start{"with a picture", true, true}, Start{"with a main module", false, false, true}}) {
         SCOPED_TRACE(start.name);
         // Every value empty in the file, so that a layered read goes on to the
         // "+" section; the main class comes from the block.
         FakeProfileReader reader;
         if (start.picture) reader.set("run.ini", "Display", "Splash Screen", "s.bmp");
+        if (start.module) reader.set("run.ini", "Java Runtime Environment+", "Main Module", "app");
         StartSettings settings = located();
         RecordingReporter reporter;
         ASSERT_TRUE(readStartSettings(settings, CodePage::singleByte(), reader,
@@ -192,6 +196,9 @@ TEST(SettingsKeys, EveryRowIsReadInItsPassAndByItsLayer) {
                     break;
                 case SettingPass::WithPicture:
                     inThisPass = start.withSplash && start.picture;
+                    break;
+                case SettingPass::WithMainModule:
+                    inThisPass = start.module;
                     break;
             }
             EXPECT_EQ(holds(reader.reads, k.section, k.key), inThisPass);

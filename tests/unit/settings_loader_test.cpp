@@ -232,6 +232,47 @@ TEST_F(LauncherSettings, VersionBoundsAndPreferredVersions) {
     EXPECT_EQ(settings.runtime.preferredVersions, (std::vector<std::string>{"1.6", "1.5"}));
 }
 
+// "Main Module" alone starts: the class after "/" comes before "Main Class",
+// and a runtime of 9 at least is asked for unless the minimum is higher.
+TEST_F(LauncherSettings, MainModuleNamesTheModuleItsClassAndALeastVersion) {
+    struct Case {
+        const char* module;
+        const char* mainClass;
+        const char* minimum;
+        const char* moduleRead, *classRead;
+        std::int32_t least0, least1, count;
+    };
+    for (const Case& c : {Case{"app", "", "", "app", "", 9, 0, 1},
+                          Case{"app/com.example.Main", "com.example.Other", "1.8", "app", "com/example/Main", 9, 0, 1},
+                          Case{"app", "com.example.Other", "11.0.2", "app", "com/example/Other", 11, 0, 3},
+                          Case{"app/", "", "9.1", "app", "", 9, 1, 2}}) {
+        SCOPED_TRACE(c.module);
+        FakeProfileReader fresh;
+        reader = fresh;
+        setJre("Main Module", c.module);
+        setJre("Module Path", "mods;%HOME%\\jmods");
+        if (*c.mainClass) setJre("Main Class", c.mainClass);
+        if (*c.minimum) setJre("Minimum Version", c.minimum);
+        StartSettings settings;
+        ASSERT_TRUE(load(settings));
+        EXPECT_TRUE(reporter.reports.empty());
+        EXPECT_EQ(settings.mainModule.value, c.moduleRead);
+        EXPECT_EQ(settings.mainClass, c.classRead);
+        EXPECT_EQ(settings.javaModulePath.value, "mods;%HOME%\\jmods");
+        EXPECT_EQ(settings.runtime.minimumVersion.parts[0], c.least0);
+        EXPECT_EQ(settings.runtime.minimumVersion.parts[1], c.least1);
+        EXPECT_EQ(settings.runtime.minimumVersion.count, c.count);
+    }
+    // Without it nothing changes: no least version, the module keys unset.
+    FakeProfileReader fresh;
+    reader = fresh;
+    setJre("Main Class", "M");
+    StartSettings settings;
+    ASSERT_TRUE(load(settings));
+    EXPECT_TRUE(isUnset(settings.runtime.minimumVersion));
+    EXPECT_EQ(settings.mainModule.value + settings.javaModulePath.value, "");
+}
+
 TEST_F(LauncherSettings, JvmTypeIsCaseSensitive) {
     struct Case {
         std::string value;

@@ -221,4 +221,45 @@ TEST_F(AssembleVmOptions, EmptyClassPathIsReportedAndNothingIsAssembled) {
               "stack=0\n");
 }
 
+struct ModuleOptionsCase {
+    const char* name;
+    std::string settings;  // [Java Runtime Environment] and [Class Path] lines
+    std::string options;   // after the library path
+};
+
+class ModuleOptions : public AssembleVmOptions, public testing::WithParamInterface<ModuleOptionsCase> {};
+
+// The module path (references expanded; this program has no exe folder to
+// resolve relative entries from, as for the class path) and the
+// root module come after the class path, before the VM parameters; a start
+// from a module needs no class path.
+TEST_P(ModuleOptions, FollowTheClassPath) {
+    writeSettings(GetParam().settings);
+    EXPECT_EQ(runToEnd(exe, "\"" + exe + "\"", environment(true)), 0u);
+    const std::string result = readFile(dump);
+    ASSERT_EQ(result.rfind("assembled\noption=[-Djava.library.path=", 0), 0u) << result;
+    const std::size_t options = result.find("]\n") + 2;
+    const std::string& expected = GetParam().options;
+    EXPECT_EQ(result.substr(options, result.find("argument=") == std::string::npos ? result.find("output=") - options
+                                                                                   : result.find("argument=") - options),
+              expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ModuleOptions,
+    testing::Values(
+        ModuleOptionsCase{"ModuleAlone",
+                          "[Java Runtime Environment]\r\nMain Module=kesto.app\r\n"
+                          "Module Path=mods;%KESTO_JVM_HOME%\\jmods\r\nVirtual Machine Parameters=-Xss1m\r\n",
+                          "option=[--module-path=mods;C:\\Java\\jre\\jmods]\noption=[-Djdk.module.main=kesto.app]\n"
+                              "option=[-Xss1m]\n"},
+        ModuleOptionsCase{"WithClassPathAndClass",
+                          "[Java Runtime Environment]\r\nMain Module=kesto.app/kesto.app.Main\r\n"
+                          "Module Path=C:\\mods\r\n[Class Path]\r\nClass Path=lib\\old.jar\r\n",
+                          "option=[-Djava.class.path=lib\\old.jar]\noption=[--module-path=C:\\mods]\n"
+                          "option=[-Djdk.module.main=kesto.app]\n"},
+        ModuleOptionsCase{"NoModulePath", "[Java Runtime Environment]\r\nMain Module=kesto.app\r\n",
+                          "option=[-Djdk.module.main=kesto.app]\n"}),
+    [](const testing::TestParamInfo<ModuleOptionsCase>& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include "settings/split_string.h"
 #include "splash/splash_settings.h"
 #include "tools/check/ini_text.h"
+#include "tools/check/module_descriptor.h"
 #include "tools/check/zip_directory.h"
 #include "vmhost/class_path.h"
 #include "vmhost/vm_options.h"
@@ -166,8 +167,9 @@ public:
         checkKeywords();
         checkVersions();
         checkRuntimeFolder();
-        checkMainClassName();
+        if (!modular()) checkMainClassName();
         checkClassPath();
+        checkMainModule();
         checkVmParameters();
         checkSplash();
         store_ = nullptr;
@@ -490,11 +492,13 @@ private:
         const std::string v = value(k);
         const Where where = locate(k);
         if (v.empty()) {
-            add(Severity::Error, where, k.section, k.key,
-                "not set: the start ends with \"Java Class Path was not specified in INI file.\"");
+            if (!modular())
+                add(Severity::Error, where, k.section, k.key,
+                    "not set: the start ends with \"Java Class Path was not specified in INI file.\"");
             return;
         }
-        std::string mainClass = value(*findSettingKey(kJre, "Main Class", false));
+        // A module start looks its class up in the module.
+        std::string mainClass = modular() ? std::string() : value(*findSettingKey(kJre, "Main Class", false));
         std::string classFile = replaceChar(cp_, mainClass, '.', '/') + ".class";
         bool found = false;
         std::vector<std::string> unchecked;
@@ -572,6 +576,107 @@ private:
         } else {
             add(Severity::Note, locate(m), m.section, m.key,
                 mainClass + " is in none of the class path's entries that could be read");
+        }
+    }
+
+    // A start from a main module needs neither "Main Class" nor "Class Path".
+    bool modular() const { return !value(*findSettingKey(kJre, "Main Module", false)).empty(); }
+
+    // The descriptor of the jar or module-info.class at `path`, into
+    // `modules`; false when it could not be read (a jar without one is an
+    // automatic module, whose name is not read here either).
+    bool readModule(const Where& where, const std::string& path, bool jar, std::vector<ModuleDescriptor>& modules) {
+        const char* const key = "Module Path";
+        constexpr std::size_t kLimit = 1 << 20;
+        std::uint64_t size = 0;
+        std::string classFile, error;
+        ZipResult result = ZipResult::Malformed;
+        if (!files_.size(path, size)) {
+            error = "cannot be read";
+        } else if (!jar) {
+            result = size <= kLimit && files_.read(path, 0, static_cast<std::size_t>(size), classFile)
+                         ? ZipResult::Read
+                         : ZipResult::Malformed;
+        } else {
+            result = readZipEntry(
+                size,
+                [&](std::uint64_t offset, std::size_t length, std::string& out) {
+                    return files_.read(path, offset, length, out);
+                },
+                "module-info.class", kLimit, classFile, error);
+        }
+        if (result == ZipResult::NoEntry) {
+            add(Severity::Note, where, kJre, key, inQuotes(path) + " has no module-info.class: an automatic module");
+            return false;
+        }
+        ModuleDescriptor module;
+        if (result != ZipResult::Read || !readModuleDescriptor(classFile, module)) {
+            add(Severity::Warning, where, kJre, key,
+                inQuotes(path) + ": " + (error.empty() ? "its module-info.class is damaged" : error));
+            return false;
+        }
+        modules.push_back(module);
+        return true;
+    }
+
+    void checkMainModule() {
+        const SettingKey& k = *findSettingKey(kJre, "Main Module", false);
+        const std::string v = value(k);
+        if (v.empty()) return;
+        const std::size_t slash = v.find('/');
+        const std::string module = v.substr(0, slash);
+        std::string named = slash == std::string::npos ? std::string() : v.substr(slash + 1);
+        if (named.empty()) named = value(*findSettingKey(kJre, "Main Class", false));
+        const SettingKey& p = *findSettingKey(kJre, "Module Path", false);
+        const Where where = locate(p);
+        std::vector<ModuleDescriptor> modules;
+        bool unread = false;
+        for (const std::string& written : splitString(cp_, value(p), ";")) {
+            if (written.empty()) continue;
+            std::string entry, unknown;
+            if (!resolveReferences(written, entry, unknown)) {
+                add(Severity::Note, where, p.section, p.key,
+                    inQuotes(written) + " depends on %" + unknown + "%: not checked");
+                unread = true;
+                continue;
+            }
+            const PathKind kind = files_.kind(entry);
+            if (kind == PathKind::Missing) {
+                add(Severity::Warning, where, p.section, p.key, inQuotes(entry) + " not found");
+            } else if (kind == PathKind::Unchecked) {
+                add(Severity::Note, where, p.section, p.key, inQuotes(entry) + " cannot be checked on this machine");
+                unread = true;
+            } else if (kind == PathKind::File) {
+                unread |= !readModule(where, entry, true, modules);
+            } else {
+                // A module folder itself, or a folder of modular jars and of
+                // module folders (those named after their module are looked at).
+                const std::string folder = entry.back() == '\\' || entry.back() == '/' ? entry : entry + "\\";
+                if (files_.kind(folder + "module-info.class") == PathKind::File) {
+                    unread |= !readModule(where, folder + "module-info.class", false, modules);
+                    continue;
+                }
+                for (const std::string& name : files_.fileNames(entry)) {
+                    if (name.size() > 4 && foldCase(name.substr(name.size() - 4)) == ".jar")
+                        unread |= !readModule(where, folder + name, true, modules);
+                }
+                const std::string exploded = folder + module + "\\module-info.class";
+                if (files_.kind(exploded) == PathKind::File) unread |= !readModule(where, exploded, false, modules);
+            }
+        }
+        const auto found = std::find_if(modules.begin(), modules.end(),
+                                        [&](const ModuleDescriptor& m) { return m.name == module; });
+        if (found == modules.end()) {
+            if (unread)
+                add(Severity::Note, locate(k), k.section, k.key,
+                    module + " is in none of the module path's modules that could be read");
+            else
+                add(Severity::Error, locate(k), k.section, k.key,
+                    module + " is no module of the module path: the start ends with \"The main module " + module +
+                        " was not found on the module path\"");
+        } else if (named.empty() && found->mainClass.empty()) {
+            add(Severity::Error, locate(k), k.section, k.key,
+                "the module " + module + " names no main class, and none is set: give it after a \"/\"");
         }
     }
 

@@ -1,5 +1,7 @@
 #include "tools/check/zip_directory.h"
 
+#include "tools/check/module_descriptor.h"
+
 namespace {
 
 constexpr std::uint32_t kEndSignature = 0x06054b50;
@@ -16,11 +18,18 @@ std::uint32_t le16(const std::string& b, std::size_t at) {
 }
 std::uint32_t le32(const std::string& b, std::size_t at) { return le16(b, at) | (le16(b, at + 2) << 16); }
 
-}  // namespace
+constexpr std::uint32_t kLocalSignature = 0x04034b50;
+constexpr std::size_t kLocalSize = 30;
 
-ZipResult readZipEntryNames(std::uint64_t size, const ZipReadAt& readAt, std::vector<std::string>& names,
-                            std::string& error) {
-    names.clear();
+struct Entry {
+    std::string name;
+    std::uint32_t method, compressedSize, size;
+    std::uint64_t localHeader;  // in the file, the shift of an appended archive applied
+};
+
+ZipResult readDirectory(std::uint64_t size, const ZipReadAt& readAt, std::vector<Entry>& entries,
+                        std::string& error) {
+    entries.clear();
     if (size < kEndSize) {
         error = "too short for a zip archive";
         return ZipResult::NotZip;
@@ -64,7 +73,7 @@ ZipResult readZipEntryNames(std::uint64_t size, const ZipReadAt& readAt, std::ve
     // from the archive's start, which differs when the archive follows an
     // exe whose offsets were not adjusted.
     const std::uint64_t directoryStart = endOffset - directorySize;
-    (void)directoryOffset;
+    const std::uint64_t shift = directoryStart - directoryOffset;
     if (static_cast<std::uint64_t>(count) * kCentralSize > directorySize) {
         error = "its directory is too small for its entry count";
         return ZipResult::Malformed;
@@ -78,18 +87,63 @@ ZipResult readZipEntryNames(std::uint64_t size, const ZipReadAt& readAt, std::ve
     for (std::uint32_t i = 0; i < count; ++i) {
         if (at + kCentralSize > directory.size() || le32(directory, at) != kCentralSignature) {
             error = "entry " + std::to_string(i + 1) + " of its directory is damaged";
-            names.clear();
+            entries.clear();
             return ZipResult::Malformed;
         }
         const std::size_t nameLength = le16(directory, at + 28);
         const std::size_t record = kCentralSize + nameLength + le16(directory, at + 30) + le16(directory, at + 32);
         if (at + record > directory.size()) {
             error = "entry " + std::to_string(i + 1) + " of its directory runs past it";
-            names.clear();
+            entries.clear();
             return ZipResult::Malformed;
         }
-        names.push_back(directory.substr(at + kCentralSize, nameLength));
+        entries.push_back({directory.substr(at + kCentralSize, nameLength), le16(directory, at + 10),
+                           le32(directory, at + 20), le32(directory, at + 24), le32(directory, at + 42) + shift});
         at += record;
     }
     return ZipResult::Read;
+}
+
+}  // namespace
+
+ZipResult readZipEntryNames(std::uint64_t size, const ZipReadAt& readAt, std::vector<std::string>& names,
+                            std::string& error) {
+    std::vector<Entry> entries;
+    ZipResult result = readDirectory(size, readAt, entries, error);
+    names.clear();
+    for (Entry& entry : entries) names.push_back(std::move(entry.name));
+    return result;
+}
+
+ZipResult readZipEntry(std::uint64_t size, const ZipReadAt& readAt, const std::string& name, std::size_t limit,
+                       std::string& content, std::string& error) {
+    content.clear();
+    std::vector<Entry> entries;
+    ZipResult result = readDirectory(size, readAt, entries, error);
+    if (result != ZipResult::Read) return result;
+    for (const Entry& entry : entries) {
+        if (entry.name != name) continue;
+        std::string header;
+        if (!readAt(entry.localHeader, kLocalSize, header) || header.size() != kLocalSize ||
+            le32(header, 0) != kLocalSignature) {
+            error = name + ": its local header is damaged";
+            return ZipResult::Malformed;
+        }
+        const std::uint64_t data = entry.localHeader + kLocalSize + le16(header, 26) + le16(header, 28);
+        std::string packed;
+        if (entry.compressedSize > limit * 2 + 1024 || !readAt(data, entry.compressedSize, packed) ||
+            packed.size() != entry.compressedSize) {
+            error = name + " cannot be read";
+            return ZipResult::Malformed;
+        }
+        if (entry.method == 0 && packed.size() <= limit) {
+            content = packed;
+        } else if (entry.method != 8 || !inflateRaw(packed, limit, content) || content.size() != entry.size) {
+            error = name + " cannot be inflated";
+            return ZipResult::Malformed;
+        }
+        return ZipResult::Read;
+    }
+    error = name + " is not in it";
+    return ZipResult::NoEntry;
 }

@@ -11,6 +11,7 @@ enum class ZipResult {
     NotZip,     // no end-of-central-directory record
     Zip64,      // the directory is described by zip64 records, which are not read
     Malformed,  // the records do not hold together
+    NoEntry,    // readZipEntry: the archive holds no entry of that name
 };
 
 // Reads `length` bytes at `offset` of the archive into `out`; false when
@@ -23,3 +24,8 @@ using ZipReadAt = std::function<bool(std::uint64_t offset, std::size_t length, s
 // `error` says what is wrong unless the answer is Read.
 ZipResult readZipEntryNames(std::uint64_t size, const ZipReadAt& readAt, std::vector<std::string>& names,
                             std::string& error);
+
+// The content of the entry `name`, stored or deflated, of at most `limit`
+// bytes (once inflated).
+ZipResult readZipEntry(std::uint64_t size, const ZipReadAt& readAt, const std::string& name, std::size_t limit,
+                       std::string& content, std::string& error);

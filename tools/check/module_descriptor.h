@@ -1,0 +1,17 @@
+#pragma once
+// What the checker reads of a module: the name and the main class that a
+// module-info.class declares, from a module folder or a modular jar.
+#include <string>
+
+// Inflates raw DEFLATE data (a zip entry of method 8) into `out`, which may
+// grow to `limit` bytes at most. False on damaged data or a larger result.
+bool inflateRaw(const std::string& in, std::size_t limit, std::string& out);
+
+struct ModuleDescriptor {
+    std::string name;       // "com.example.app"
+    std::string mainClass;  // its ModuleMainClass, "." form; empty when it names none
+};
+
+// Reads a module-info.class: false when it is no class file or declares no
+// module.
+bool readModuleDescriptor(const std::string& classFile, ModuleDescriptor& out);
