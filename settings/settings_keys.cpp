@@ -205,6 +205,14 @@ constexpr SettingKey settingKeys[] = {
      {"Yes"},
      "the launcher's own splash window",
      "the same, read only when \"Preffer Native Splash Screen\" is absent or empty", SettingPass::WithPicture},
+
+    {SettingId::ClassDataSharing, kJavaRuntimeEnvironment, kClassDataSharing,
+     L,
+     SettingValue::Keyword,
+     Exact,
+     {"auto"},
+     "off",
+     "a class-data archive kept for the application and runtime, mapped by later starts"},
 };
 
 const std::size_t settingKeyCount = sizeof settingKeys / sizeof settingKeys[0];
@@ -217,7 +225,7 @@ constexpr bool rowsInIdOrder() {
     return true;
 }
 static_assert(rowsInIdOrder(), "every row stands at the index of its id");
-static_assert(sizeof settingKeys / sizeof settingKeys[0] == static_cast<std::size_t>(SettingId::PreferNativeSplash) + 1,
+static_assert(sizeof settingKeys / sizeof settingKeys[0] == static_cast<std::size_t>(SettingId::ClassDataSharing) + 1,
               "a row for every id");
 }  // namespace
 

@@ -65,6 +65,7 @@ struct StartSettings {
     SettingText systemPath;
     SettingText libraryPath;
     SettingText vmParameters;
+    bool classDataSharing = false;  // "Class Data Sharing" is "auto": an archive for later starts
     // [Class Path]
     SettingText classPath;
     bool carriesJar = false;  // the exe's image is followed by the application's jar: first in the class path

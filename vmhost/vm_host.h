@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "vmhost/class_data_sharing.h"
+
 using CreateJavaVmFunction = jint(JNICALL*)(JavaVM**, void**, void*);
 using GetDefaultJavaVmInitArgsFunction = jint(JNICALL*)(void*);
 
@@ -23,4 +25,8 @@ struct VmHost {
     std::string mainClass;  // "/" for "."; from a manifest, UTF-8 as the manifest has it
     // With no main class set: the jar whose manifest names it, read once the VM exists.
     std::string mainClassJar;
+    // Called by the VM when the application ends it (System.exit), after the
+    // VM's own work at exit; null: none. It returns and the VM ends the process.
+    void(JNICALL* exitHook)(jint code) = nullptr;
+    ArchivePlan archive;  // the class-data archive of this start, when one is kept
 };
