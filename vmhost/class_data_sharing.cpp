@@ -52,8 +52,13 @@ void planArchive(ArchivePlan& plan, ArchiveSupport support, const std::string& f
         option += written;
     }
     if (tracing()) trace(kTopic, {written.empty() ? "mapping " : "writing at the end ", archive});
-    static const char* const fixed[] = {"-Xshare:auto", "-XX:+AutoCreateSharedArchive"};
-    for (int i = 0; i <= (support == ArchiveSupport::AutoCreated); ++i) options.emplace_back(fixed[i]);
+    // The checksums make the VM refuse a damaged archive (HotSpot 17 can
+    // crash on one with a damaged header); checking them costs little. The
+    // VM's notes on the classes it leaves out of an archive stay off the
+    // application's console.
+    static const char* const fixed[] = {"-Xshare:auto", "-XX:+VerifySharedSpaces", "-Xlog:cds=off",
+                                        "-XX:+AutoCreateSharedArchive"};
+    for (int i = 0; i < 3 + (support == ArchiveSupport::AutoCreated); ++i) options.emplace_back(fixed[i]);
     options.push_back(std::move(option));
     plan.folder = folder;
     plan.archive = std::move(archive);

@@ -103,14 +103,14 @@ TEST(ClassDataSharing, OptionsFollowTheVersion) {
     } cases[] = {
         {"11.0.21", {}, {}},
         {"", {}, {}},
-        {"13", {"-Xshare:auto", "-XX:ArchiveClassesAtExit=" + written},
-         {"-Xshare:auto", "-XX:SharedArchiveFile=" + archive}},
-        {"18.0.2.1", {"-Xshare:auto", "-XX:ArchiveClassesAtExit=" + written},
-         {"-Xshare:auto", "-XX:SharedArchiveFile=" + archive}},
-        {"19", {"-Xshare:auto", "-XX:+AutoCreateSharedArchive", "-XX:SharedArchiveFile=" + written},
-         {"-Xshare:auto", "-XX:+AutoCreateSharedArchive", "-XX:SharedArchiveFile=" + archive}},
-        {"25.0.3", {"-Xshare:auto", "-XX:+AutoCreateSharedArchive", "-XX:SharedArchiveFile=" + written},
-         {"-Xshare:auto", "-XX:+AutoCreateSharedArchive", "-XX:SharedArchiveFile=" + archive}},
+        {"13", {"-Xshare:auto", "-XX:+VerifySharedSpaces", "-Xlog:cds=off", "-XX:ArchiveClassesAtExit=" + written},
+         {"-Xshare:auto", "-XX:+VerifySharedSpaces", "-Xlog:cds=off", "-XX:SharedArchiveFile=" + archive}},
+        {"18.0.2.1", {"-Xshare:auto", "-XX:+VerifySharedSpaces", "-Xlog:cds=off", "-XX:ArchiveClassesAtExit=" + written},
+         {"-Xshare:auto", "-XX:+VerifySharedSpaces", "-Xlog:cds=off", "-XX:SharedArchiveFile=" + archive}},
+        {"19", {"-Xshare:auto", "-XX:+VerifySharedSpaces", "-Xlog:cds=off", "-XX:+AutoCreateSharedArchive", "-XX:SharedArchiveFile=" + written},
+         {"-Xshare:auto", "-XX:+VerifySharedSpaces", "-Xlog:cds=off", "-XX:+AutoCreateSharedArchive", "-XX:SharedArchiveFile=" + archive}},
+        {"25.0.3", {"-Xshare:auto", "-XX:+VerifySharedSpaces", "-Xlog:cds=off", "-XX:+AutoCreateSharedArchive", "-XX:SharedArchiveFile=" + written},
+         {"-Xshare:auto", "-XX:+VerifySharedSpaces", "-Xlog:cds=off", "-XX:+AutoCreateSharedArchive", "-XX:SharedArchiveFile=" + archive}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
