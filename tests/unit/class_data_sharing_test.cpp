@@ -148,17 +148,6 @@ TEST(ClassDataSharing, OptionsFollowTheVersion) {
     }
 }
 
-TEST(ClassDataSharing, NoOptionsWhereNoFileCanBeWritten) {
-    FakeFiles files;
-    files.writable = false;
-    Texts options;
-    ArchivePlan plan;
-    planArchive(plan, ArchiveSupport::AutoCreated, folder, name, 4242, files, options);
-    EXPECT_TRUE(options.empty());
-    EXPECT_TRUE(plan.written.empty());
-    EXPECT_TRUE(plan.archive.empty());
-}
-
 // A new archive replaces the application's older ones, finished or left
 // half written by a start that ended badly, and leaves alone what another
 // start uses and what lies outside the folder.
@@ -190,15 +179,23 @@ TEST(ClassDataSharing, ANewArchiveRemovesTheOlderOnes) {
     EXPECT_EQ(files.files[plan.archive], "new");
 }
 
-TEST(ClassDataSharing, AFileThatCannotBeRenamedIsRemoved) {
-    FakeFiles files;
-    files.renames = false;
-    Texts options;
-    ArchivePlan plan;
-    planArchive(plan, ArchiveSupport::WrittenAtExit, folder, name, 4242, files, options);
-    files.files[plan.written] = "new";
-    finishArchive(plan, files);
-    EXPECT_TRUE(files.files.empty());
+// No room or right to write: no options. A file the VM wrote that cannot
+// become the archive: removed, nothing left.
+TEST(ClassDataSharing, WhatCannotBeWrittenLeavesNothing) {
+    for (bool writable : {false, true}) {
+        SCOPED_TRACE(writable);
+        FakeFiles files;
+        files.writable = writable;
+        files.renames = false;
+        Texts options;
+        ArchivePlan plan;
+        planArchive(plan, ArchiveSupport::AutoCreated, folder, name, 4242, files, options);
+        EXPECT_EQ(options.empty(), !writable);
+        EXPECT_EQ(plan.archive.empty(), !writable);
+        if (writable) files.files[plan.written] = "new";
+        finishArchive(plan, files);
+        EXPECT_TRUE(files.files.empty());
+    }
 }
 
 }  // namespace
