@@ -1,5 +1,7 @@
 #include "vmhost/class_data_sharing.h"
 
+#include <cstring>
+
 #include "base/decimal_text.h"
 #include "base/trace.h"
 
@@ -13,31 +15,43 @@ ArchiveSupport archiveSupport(const JavaVersion& version) {
     return feature >= 13 ? ArchiveSupport::WrittenAtExit : ArchiveSupport::None;
 }
 
-std::uint64_t archiveDigest(std::uint64_t digest, const void* bytes, std::size_t size) {
+std::uint32_t archiveDigest(std::uint32_t digest, const void* bytes, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
         digest ^= static_cast<const unsigned char*>(bytes)[i];
-        digest *= 0x100000001b3ull;
+        digest *= 16777619u;
     }
     return digest;
 }
 
-std::string archiveName(const JavaVersion& version, std::uint64_t digest) {
-    std::string name = format(version) + '-';
-    for (int shift = 60; shift >= 0; shift -= 4) name += "0123456789abcdef"[(digest >> shift) & 15];
-    return name;
+std::string archiveName(const JavaVersion& version, std::uint32_t digest) {
+    std::string name = format(version);
+    char hex[9] = {'-'};
+    for (int i = 8; i > 0; --i, digest >>= 4) hex[i] = "0123456789abcdef"[digest & 15];
+    return name.append(hex, sizeof hex);
+}
+
+bool parametersShareClasses(const std::string& parameters) {
+    // Some of them stop the VM before 19 next to the archive's own options
+    // ("-Xshare:off" beside "-XX:ArchiveClassesAtExit"), the ahead-of-time
+    // cache beside any of them.
+    for (const char* option : {"-Xshare", "Archive", "-XX:AOT"}) {
+        if (std::strstr(parameters.c_str(), option)) return true;
+    }
+    return false;
 }
 
 void planArchive(ArchivePlan& plan, ArchiveSupport support, const std::string& folder, const std::string& name,
                  std::uint32_t processId, ArchiveFiles& files, std::vector<std::string>& options) {
     if (support == ArchiveSupport::None) return;
     // Appended piece by piece: each "+" of a string is code of its own.
-    std::string archive = folder;
+    std::string& archive = plan.archive;
+    std::string& written = plan.written;
+    archive = folder;
     archive += name;
-    std::string written = archive;
+    written = archive;
     archive += ".jsa";
-    std::string option = "-XX:SharedArchiveFile=";
+    const char* option = "-XX:SharedArchiveFile=";
     if (files.exists(archive)) {
-        option += archive;
         written.clear();
     } else {
         // Each start its own name: two starts at once never write one file.
@@ -46,23 +60,24 @@ void planArchive(ArchivePlan& plan, ArchiveSupport support, const std::string& f
         written += ".tmp";
         if (!files.canWrite(written, folder)) {
             if (tracing()) trace(kTopic, {"none: cannot write ", written});
+            archive.clear();
+            written.clear();
             return;
         }
         if (support == ArchiveSupport::WrittenAtExit) option = "-XX:ArchiveClassesAtExit=";
-        option += written;
     }
     if (tracing()) trace(kTopic, {written.empty() ? "mapping " : "writing at the end ", archive});
     // The checksums make the VM refuse a damaged archive (HotSpot 17 can
     // crash on one with a damaged header); checking them costs little. The
     // VM's notes on the classes it leaves out of an archive stay off the
     // application's console.
-    static const char* const fixed[] = {"-Xshare:auto", "-XX:+VerifySharedSpaces", "-Xlog:cds=off",
-                                        "-XX:+AutoCreateSharedArchive"};
-    for (int i = 0; i < 3 + (support == ArchiveSupport::AutoCreated); ++i) options.emplace_back(fixed[i]);
-    options.push_back(std::move(option));
+    const char* const texts[] = {"-Xshare:auto", "-XX:+VerifySharedSpaces", "-Xlog:cds=off",
+                                 "-XX:+AutoCreateSharedArchive", option};
+    for (int i = 0; i < 5; ++i) {
+        if (i != 3 || support == ArchiveSupport::AutoCreated) options.push_back(texts[i]);
+    }
+    options.back().append(written.empty() ? archive : written);
     plan.folder = folder;
-    plan.archive = std::move(archive);
-    plan.written = std::move(written);
 }
 
 void finishArchive(ArchivePlan& plan, ArchiveFiles& files) {

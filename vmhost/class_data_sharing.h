@@ -20,14 +20,21 @@ enum class ArchiveSupport : unsigned char {
 // By the feature version of the runtime's "release" file (1.8.0 is 8).
 ArchiveSupport archiveSupport(const JavaVersion& version);
 
-// FNV-1a continued over `size` bytes: the same on every build and machine.
-constexpr std::uint64_t kArchiveDigestStart = 0xcbf29ce484222325ull;
-std::uint64_t archiveDigest(std::uint64_t digest, const void* bytes, std::size_t size);
-// "<version>-<16 hex digits of the digest>": the file name of the archive
+// FNV-1a continued over `size` bytes: the same on every build and machine;
+// 32 bits tell one application's few runtimes and class paths apart.
+constexpr std::uint32_t kArchiveDigestStart = 2166136261u;
+std::uint32_t archiveDigest(std::uint32_t digest, const void* bytes, std::size_t size);
+// "<version>-<8 hex digits of the digest>": the file name of the archive
 // without ".jsa". The digest covers what the VM checks an archive against
 // (the runtime, the class path, the stamps of its jars), so that a changed
 // one gets a new archive instead of one the VM refuses.
-std::string archiveName(const JavaVersion& version, std::uint64_t digest);
+std::string archiveName(const JavaVersion& version, std::uint32_t digest);
+
+// Whether the application's own "Virtual Machine Parameters" already speak
+// of class sharing (-Xshare, any archive option, the ahead-of-time cache):
+// then the launcher adds nothing, as some of them stop the VM beside its
+// options.
+bool parametersShareClasses(const std::string& parameters);
 
 // What the archive asks of the file system.
 class ArchiveFiles {

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 #include "base/environment_variable.h"
 #include "base/system_code_page.h"
 #include "base/trace.h"
@@ -40,17 +42,18 @@ public:
         UniqueFindHandle find(FindFirstFileA(path.c_str(), &data));
         if (!find) return;
         do {
-            path.resize(folder.size());
-            path += data.cFileName;
-            // A file open in another start (its VM reads or writes it) is not deleted.
-            if (path != keep) remove(path);
+            // The archive's folder holds files only. A file open in another
+            // start (its VM reads or writes it) is not deleted.
+            if (std::strcmp(data.cFileName, keep.c_str() + folder.size()) == 0) continue;
+            path.replace(folder.size(), std::string::npos, data.cFileName);
+            DeleteFileA(path.c_str());
         } while (FindNextFileA(find.get(), &data));
     }
     void remove(const std::string& path) override { DeleteFileA(path.c_str()); }
 };
 
 // The path, then its size and last write time (zero when it is missing).
-std::uint64_t stamped(std::uint64_t digest, const std::string& path) {
+std::uint32_t stamped(std::uint32_t digest, const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
     digest = archiveDigest(digest, path.c_str(), path.size() + 1);
@@ -80,24 +83,22 @@ void addClassDataSharing(VmHost& vm, const StartSettings& settings, const std::s
     text.resize(text.rfind('\\'));
     text += "\\classes.jsa";
     const ArchiveSupport support = archiveSupport(version);
-    if (support == ArchiveSupport::None || localAppData.empty() || GetFileAttributesA(text.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        if (tracing()) trace("class data sharing", {"none for the runtime of version ", format(version)});
+    if (support == ArchiveSupport::None || localAppData.empty() || parametersShareClasses(settings.vmParameters.value) ||
+        GetFileAttributesA(text.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (tracing()) trace("class data sharing", "none: an older runtime, or sharing set in the VM parameters");
         return;
     }
     // Under the local (not roaming) application data, a folder named as the
     // per-user settings file.
-    UserSettingsLocation location =
-        userSettingsLocation(cp, settings.modulePath, localAppData, settings.productName, settings.productCode);
-    std::string& folder = location.file;
+    std::string folder = userSettingsFilePath(settings, true, localAppData);
     folder.resize(folder.size() - 4);
-    for (const std::string* made : {&location.productFolder, &location.codeFolder, &folder})
-        CreateDirectoryA(made->c_str(), nullptr);
+    CreateDirectoryA(folder.c_str(), nullptr);
     folder += '\\';
-    std::uint64_t digest = stamped(kArchiveDigestStart, vmLibraryPath);
+    std::uint32_t digest = stamped(kArchiveDigestStart, vmLibraryPath);
     // ';' is no trail byte of any double-byte code page.
     for (std::size_t from = 0, i = 0; i <= classPath.size(); ++i) {
         if (i == classPath.size() || classPath[i] == ';') {
-            text.assign(classPath, from, i - from);
+            text.assign(classPath.data() + from, i - from);
             digest = stamped(digest, text);
             from = i + 1;
         }

@@ -131,7 +131,7 @@ bool assembleVmOptions(VmHost& vm, const StartSettings& settings, const std::str
     hidden += flag(settings.classPath.embedded);
     if (settings.classDataSharing) {
         addClassDataSharing(vm, settings, vmLibraryPath, classPath);
-        hidden.resize(vm.vmOptions.size(), '-');
+        while (hidden.size() < vm.vmOptions.size()) hidden += '-';
     }
     std::vector<std::string> parameters = splitVmParameters(cp, settings.vmParameters.value);
     if (!parameters.empty()) {
