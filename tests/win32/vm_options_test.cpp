@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <map>
 #include <regex>
 
@@ -298,6 +299,37 @@ TEST_F(AssembleVmOptions, ClassDataSharingByTheRuntimesVersion) {
             << "the folder is made only when an archive is kept";
         RemoveDirectoryA(archives.c_str());
     }
+}
+
+// At the VM's end, on the real file system: what the VM wrote becomes the
+// archive, the folder's other files go, one in use by another start stays.
+TEST(ClassDataSharingFiles, TheWrittenFileBecomesTheArchiveAndTheOthersGo) {
+    TempFolder folder;
+    const std::string archives = folder.makeFolder("app") + "\\";
+    ArchivePlan plan{archives, archives + "17.0.2-0badcafe.jsa", archives + "17.0.2-0badcafe.42.tmp"};
+    folder.write("app\\17.0.2-0badcafe.42.tmp", "new");
+    folder.write("app\\17.0.2-0badcafe.jsa", "stale");
+    folder.write("app\\17.0.1-12345678.jsa", "older");
+    const std::string inUse = folder.write("app\\17.0.2-0badcafe.43.tmp", "being written");
+    folder.write("app.ini", "[x]");
+    HANDLE open = CreateFileA(inUse.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    ASSERT_NE(open, INVALID_HANDLE_VALUE);
+    finishClassDataSharing(plan);
+    CloseHandle(open);
+    std::vector<std::string> left;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((archives + "*").c_str(), &data);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    do {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) left.push_back(data.cFileName);
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"17.0.2-0badcafe.43.tmp", "17.0.2-0badcafe.jsa"}));
+    EXPECT_EQ(readFile(plan.archive), "new");
+    EXPECT_EQ(readFile(folder.file("app.ini")), "[x]");
+    EXPECT_TRUE(plan.written.empty());
 }
 
 }  // namespace
