@@ -49,15 +49,15 @@ void planArchive(ArchivePlan& plan, ArchiveSupport support, const std::string& f
     archive = folder;
     archive += name;
     written = archive;
-    archive += ".jsa";
+    archive.append(".jsa");
     const char* option = "-XX:SharedArchiveFile=";
     if (files.exists(archive)) {
         written.clear();
     } else {
         // Each start its own name: two starts at once never write one file.
         written += '.';
-        written += decimalText(processId);
-        written += ".tmp";
+        written.append(decimalText(processId));
+        written.append(".tmp");
         if (!files.canWrite(written, folder)) {
             if (tracing()) trace(kTopic, {"none: cannot write ", written});
             archive.clear();

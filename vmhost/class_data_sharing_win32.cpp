@@ -72,7 +72,7 @@ void addClassDataSharing(VmHost& vm, const StartSettings& settings, const std::s
     const CodePage& cp = systemCodePage();
     JavaVersion version;
     std::string text = runtimeHome(cp, vmLibraryPath);
-    text += "\\release";
+    text.append("\\release");
     std::string release;
     // JAVA_VERSION is among the first lines of the file.
     if (readSystemFileStart(text, 4096, release)) version.parse(cp, releaseVersion(cp, release), 0);
@@ -81,7 +81,7 @@ void addClassDataSharing(VmHost& vm, const StartSettings& settings, const std::s
     // archive is layered on it, and a runtime without one has none.
     text = vmLibraryPath;
     text.resize(text.rfind('\\'));
-    text += "\\classes.jsa";
+    text.append("\\classes.jsa");
     const ArchiveSupport support = archiveSupport(version);
     if (support == ArchiveSupport::None || localAppData.empty() || parametersShareClasses(settings.vmParameters.value) ||
         GetFileAttributesA(text.c_str()) == INVALID_FILE_ATTRIBUTES) {

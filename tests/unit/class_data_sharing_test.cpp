@@ -39,22 +39,22 @@ TEST(ClassDataSharing, SupportFollowsTheFeatureVersion) {
 TEST(ClassDataSharing, TheNameHoldsTheVersionAndTheDigest) {
     const struct {
         const char* version;
-        std::uint64_t digest;
+        std::uint32_t digest;
         const char* name;
     } cases[] = {
-        {"17.0.15", 0x0123456789abcdefull, "17.0.15-0123456789abcdef"},
-        {"21", 0xf, "21.0-000000000000000f"},
-        {"1.8.0_392", 0xfedcba9876543210ull, "1.8.0.392-fedcba9876543210"},
+        {"17.0.15", 0x01234567u, "17.0.15-01234567"},
+        {"21", 0xf, "21.0-0000000f"},
+        {"1.8.0_392", 0xfedcba98u, "1.8.0.392-fedcba98"},
     };
     for (const auto& c : cases) EXPECT_EQ(archiveName(parsed(c.version), c.digest), c.name);
 
     // FNV-1a of "a" and of nothing, as published.
-    EXPECT_EQ(archiveDigest(kArchiveDigestStart, "a", 1), 0xaf63dc4c8601ec8cull);
+    EXPECT_EQ(archiveDigest(kArchiveDigestStart, "a", 1), 0xe40c292cu);
     EXPECT_EQ(archiveDigest(kArchiveDigestStart, "", 0), kArchiveDigestStart);
     // Continued piece by piece, the same as in one piece.
     EXPECT_EQ(archiveDigest(archiveDigest(kArchiveDigestStart, "ab", 2), "c", 1),
               archiveDigest(kArchiveDigestStart, "abc", 3));
-    std::set<std::uint64_t> digests;
+    std::set<std::uint32_t> digests;
     for (const char* text : {"C:\\App\\a.jar", "C:\\App\\b.jar", "C:\\App\\a.jaR", "C:\\App\\a.jar;"})
         EXPECT_TRUE(digests.insert(archiveDigest(kArchiveDigestStart, text, std::strlen(text))).second) << text;
 }
@@ -88,7 +88,7 @@ public:
 };
 
 const std::string folder = "L\\Demo\\PC-7\\run\\";
-const std::string name = "17.0.15-0123456789abcdef";
+const std::string name = "17.0.15-01234567";
 
 // The first start writes under its own name and the end makes that the
 // archive; the next start maps it. Before 19 the VM writes with the
@@ -156,9 +156,9 @@ TEST(ClassDataSharing, ANewArchiveRemovesTheOlderOnes) {
     Texts options;
     ArchivePlan plan;
     planArchive(plan, ArchiveSupport::WrittenAtExit, folder, name, 4242, files, options);
-    const Texts kept = {"L\\Demo\\PC-7\\run.ini", "L\\Demo\\PC-7\\other\\17.0.2-0123456789abcdef.jsa",
-                        folder + "17.0.15-fedcba9876543210.17.tmp"};
-    const Texts older = {folder + "17.0.2-0123456789abcdef.jsa", folder + "17.0.15-fedcba9876543210.jsa"};
+    const Texts kept = {"L\\Demo\\PC-7\\run.ini", "L\\Demo\\PC-7\\other\\17.0.2-01234567.jsa",
+                        folder + "17.0.15-fedcba98.17.tmp"};
+    const Texts older = {folder + "17.0.2-01234567.jsa", folder + "17.0.15-fedcba98.jsa"};
     for (const std::string& path : kept) files.files[path] = "x";
     for (const std::string& path : older) files.files[path] = "x";
     files.inUse.insert(kept.back());
