@@ -80,12 +80,12 @@ void addClassDataSharing(VmHost& vm, const StartSettings& settings, const std::s
     // The runtime's own archive lies beside its VM library: an application
     // archive is layered on it, and a runtime without one has none.
     text = vmLibraryPath;
-    text.resize(text.rfind('\\'));
-    text.append("\\classes.jsa");
+    text.resize(text.rfind('\\') + 1);
+    text.append("classes.jsa");
     const ArchiveSupport support = archiveSupport(version);
     if (support == ArchiveSupport::None || localAppData.empty() || parametersShareClasses(settings.vmParameters.value) ||
         GetFileAttributesA(text.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        if (tracing()) trace("class data sharing", "none: an older runtime, or sharing set in the VM parameters");
+        if (tracing()) trace("class data sharing", "none for this runtime, LOCALAPPDATA or VM parameters");
         return;
     }
     // Under the local (not roaming) application data, a folder named as the
