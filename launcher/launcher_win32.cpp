@@ -116,7 +116,7 @@ std::int32_t Launcher::run() {
     }
     {
         StartPhaseTimer timer(StartPhase::VmOptions);
-        if (!assembleVmOptions(vm, settings, arguments, reporter)) return -1;
+        if (!assembleVmOptions(vm, settings, vmLibraryPath, arguments, reporter)) return -1;
     }
     if (runMain() == 0) return 0;
     closeNativeSplash(splash);
@@ -142,6 +142,8 @@ Launcher::~Launcher() {
         StartPhaseTimer timer(StartPhase::VmDestroy);
         destroyVm(vm);
     }
+    // The VM has written the archive by now; the next start maps it.
+    finishClassDataSharing(vm.archive);
     {
         StartPhaseTimer timer(StartPhase::ChannelClose);
         closeChannel(channel);

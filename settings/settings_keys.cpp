@@ -220,6 +220,13 @@ constexpr SettingKey settingKeys[] = {
      {},
      "none",
      "the --module-path option", SettingPass::WithMainModule},
+    {SettingId::ClassDataSharing, kJavaRuntimeEnvironment, kClassDataSharing,
+     L,
+     SettingValue::Keyword,
+     Exact,
+     {"auto"},
+     "off",
+     "a class-data archive kept for the application and runtime, mapped by later starts"},
 };
 
 const std::size_t settingKeyCount = sizeof settingKeys / sizeof settingKeys[0];
@@ -232,7 +239,7 @@ constexpr bool rowsInIdOrder() {
     return true;
 }
 static_assert(rowsInIdOrder(), "every row stands at the index of its id");
-static_assert(sizeof settingKeys / sizeof settingKeys[0] == static_cast<std::size_t>(SettingId::ModulePath) + 1,
+static_assert(sizeof settingKeys / sizeof settingKeys[0] == static_cast<std::size_t>(SettingId::ClassDataSharing) + 1,
               "a row for every id");
 }  // namespace
 

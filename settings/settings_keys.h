@@ -46,6 +46,8 @@ inline constexpr char kSplashScreen[] = "Splash Screen";
 inline constexpr char kSplashScreenShadow[] = "Splash Screen Shadow";
 inline constexpr char kPrefferNativeSplash[] = "Preffer Native Splash Screen";
 inline constexpr char kPreferNativeSplash[] = "Prefer Native Splash Screen";
+// [Java Runtime Environment], added later
+inline constexpr char kClassDataSharing[] = "Class Data Sharing";
 
 // Every key of the table, in the table's order: the launcher reads a key
 // only by its id, so every read goes by the table's row.
@@ -78,6 +80,7 @@ enum class SettingId : unsigned char {
     PreferNativeSplash,
     MainModule,
     ModulePath,
+    ClassDataSharing,
 };
 
 // How a key reaches the launcher.

@@ -25,9 +25,11 @@ std::string productFolderName(const std::string& productName);
 // Whether the chosen runtime folder belongs to the per-user settings file.
 bool usesUserSettingsFile(bool ntPlatform, bool isService);
 
-// The per-user settings file for the settings' product name and code,
-// optionally creating its two folders (failures ignored).
-std::string userSettingsFilePath(const StartSettings& settings, bool createFolders);
+// The per-user settings file for the settings' product name and code
+// under `appData` (the settings' "APPDATA"; the class-data archive's folder
+// is named as it under LOCALAPPDATA), optionally creating its two folders
+// (failures ignored).
+std::string userSettingsFilePath(const StartSettings& settings, bool createFolders, const std::string& appData);
 // True on the Windows NT family.
 bool isNtPlatform();
 // Remembers the runtime folder the user confirmed as "JRE Path": in the

@@ -8,8 +8,8 @@
 #include "settings/profile_reader.h"
 #include "settings/settings_keys.h"
 
-std::string userSettingsFilePath(const StartSettings& settings, bool createFolders) {
-    UserSettingsLocation location = userSettingsLocation(systemCodePage(), settings.modulePath, settings.appData,
+std::string userSettingsFilePath(const StartSettings& settings, bool createFolders, const std::string& appData) {
+    UserSettingsLocation location = userSettingsLocation(systemCodePage(), settings.modulePath, appData,
                                                          settings.productName, settings.productCode);
     if (createFolders) {
         // An existing folder is the normal case from the second store on.
@@ -32,7 +32,7 @@ bool isNtPlatform() {
 
 void storeConfirmedRuntimeFolder(const StartSettings& settings, const std::string& folder) {
     std::string file = settings.settingsPath;
-    if (usesUserSettingsFile(isNtPlatform(), settings.isService)) file = userSettingsFilePath(settings, true);
+    if (usesUserSettingsFile(isNtPlatform(), settings.isService)) file = userSettingsFilePath(settings, true, settings.appData);
     WritePrivateProfileStringA(kJavaRuntimeEnvironment, kJrePath, folder.c_str(), file.c_str());
     settingsFileWritten();
     if (tracing()) trace("settings", {"stored JRE Path ", folder, " in ", file});

@@ -213,6 +213,7 @@ bool readStartSettings(StartSettings& settings, const CodePage& cp, const Profil
     settings.systemPath = keys.layered(SettingId::SystemPath);
     settings.libraryPath = keys.layered(SettingId::LibraryPath);
     settings.vmParameters = keys.layered(SettingId::VmParameters);
+    settings.classDataSharing = keys.keyword(SettingId::ClassDataSharing) == 0;
     settings.outputFile = keys.layered(SettingId::OutputFile);
     settings.errorFile = keys.layered(SettingId::ErrorFile);
     settings.cmd = keys.layered(SettingId::Cmd);

@@ -69,6 +69,7 @@ struct StartSettings {
     // from the class path. A class after "/" is `mainClass`.
     SettingText mainModule;
     SettingText javaModulePath;  // "Module Path", as written
+    bool classDataSharing = false;  // "Class Data Sharing" is "auto": an archive for later starts
     // [Class Path]
     SettingText classPath;
     bool carriesJar = false;  // the exe's image is followed by the application's jar: first in the class path

@@ -76,11 +76,14 @@ unsigned createVmFailureReason(std::int32_t code) {
 }
 
 bool createVm(VmHost& vm, const TextDecoder& decoder, const Reporter& reporter) {
-    std::vector<JavaVMOption> options(vm.vmOptions.size());
-    for (std::size_t i = 0; i < options.size(); ++i) {
+    std::vector<JavaVMOption> options(vm.vmOptions.size() + (vm.exitHook != nullptr));
+    for (std::size_t i = 0; i < vm.vmOptions.size(); ++i) {
         // The VM only reads the option texts.
         options[i].optionString = const_cast<char*>(vm.vmOptions[i].c_str());
-        options[i].extraInfo = nullptr;
+    }
+    if (vm.exitHook) {
+        static char exitOption[] = "exit";
+        options.back() = JavaVMOption{exitOption, reinterpret_cast<void*>(vm.exitHook)};
     }
     if (!vm.mainModule.empty()) {
         abortModule = &vm.mainModule;

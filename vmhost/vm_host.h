@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "vmhost/class_data_sharing.h"
+
 using CreateJavaVmFunction = jint(JNICALL*)(JavaVM**, void**, void*);
 using GetDefaultJavaVmInitArgsFunction = jint(JNICALL*)(void*);
 
@@ -26,4 +28,8 @@ struct VmHost {
     std::string mainModule;
     // With no main class set: the jar whose manifest names it, read once the VM exists.
     std::string mainClassJar;
+    // Called by the VM when the application ends it (System.exit), after the
+    // VM's own work at exit; null: none. It returns and the VM ends the process.
+    void(JNICALL* exitHook)(jint code) = nullptr;
+    ArchivePlan archive;  // the class-data archive of this start, when one is kept
 };

@@ -86,9 +86,11 @@ std::u16string expandEnvironmentWide(const std::string& text);
 void prepareEnvironment(VmHost& vm, const StartSettings& settings, const std::string& vmLibraryPath,
                         const Reporter& reporter);
 // From the settings' class path, VM parameters, output and error files and
-// "Cmd": appends the class path option and the parameters to `vmOptions`,
+// "Cmd": appends the class path option, the class-data archive's options
+// for the runtime of `vmLibraryPath` and the parameters to `vmOptions`,
 // sets `mainThreadStackSize` for a "-Xss" parameter, fills `outputFile`,
 // `errorFile`, `mainClass` and `mainClassJar`, and appends the "Cmd"
 // pieces to `arguments`. False when the class path is empty (reported:
 // IDS_NO_CLASS_PATH) or no main class can be had (IDS_NO_MAIN_CLASS).
-bool assembleVmOptions(VmHost& vm, const StartSettings& settings, Arguments& arguments, const Reporter& reporter);
+bool assembleVmOptions(VmHost& vm, const StartSettings& settings, const std::string& vmLibraryPath, Arguments& arguments,
+                       const Reporter& reporter);

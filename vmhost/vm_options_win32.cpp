@@ -91,7 +91,8 @@ void prepareEnvironment(VmHost& vm, const StartSettings& settings, const std::st
     }
 }
 
-bool assembleVmOptions(VmHost& vm, const StartSettings& settings, Arguments& arguments, const Reporter& reporter) {
+bool assembleVmOptions(VmHost& vm, const StartSettings& settings, const std::string& vmLibraryPath, Arguments& arguments,
+                       const Reporter& reporter) {
     const CodePage& cp = systemCodePage();
     // Which options the trace keeps to itself: those made from values of
     // the embedded block (the library path option is already in the list),
@@ -143,6 +144,10 @@ bool assembleVmOptions(VmHost& vm, const StartSettings& settings, Arguments& arg
         }
         vm.vmOptions.push_back("-Djdk.module.main=" + vm.mainModule);
         hidden += flag(settings.mainModule.embedded);
+    }
+    if (settings.classDataSharing) {
+        addClassDataSharing(vm, settings, vmLibraryPath, classPath);
+        while (hidden.size() < vm.vmOptions.size()) hidden += '-';
     }
     std::vector<std::string> parameters = splitVmParameters(cp, settings.vmParameters.value);
     if (!parameters.empty()) {

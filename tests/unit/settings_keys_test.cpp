@@ -80,6 +80,7 @@ TEST(SettingsKeys, EveryIdNamesTheRowAtItsIndex) {
         {SettingId::PreferNativeSplash, "Display", "Prefer Native Splash Screen"},
         {SettingId::MainModule, "Java Runtime Environment", "Main Module"},
         {SettingId::ModulePath, "Java Runtime Environment", "Module Path"},
+        {SettingId::ClassDataSharing, "Java Runtime Environment", "Class Data Sharing"},
     };
     ASSERT_EQ(std::size(names), settingKeyCount);
     for (const auto& n : names) {
@@ -133,6 +134,8 @@ TEST(SettingsKeys, KeywordIndexFollowsTheCaseRule) {
         {SettingId::MinimumVersion, "Any", -1},
         {SettingId::MainClass, "", -1},
         {SettingId::MainClass, "any", -1},
+        {SettingId::ClassDataSharing, "auto", 0},
+        {SettingId::ClassDataSharing, "Auto", -1},
     };
     for (const auto& c : cases) {
         const SettingKey& key = settingKey(c.id);
@@ -245,7 +248,7 @@ std::string decision(const SettingKey& key, const std::string& value) {
     std::string flags;
     for (bool b : {r.jdkSource, r.jreSource, r.favorSource, r.javaSoftAllowed, r.javaSoftPreferred, r.jrockitAllowed,
                    r.jrockitPreferred, s.failureCheck, s.overrideWorkingDir, s.isService, s.singleInstance,
-                   s.splash.shadow, s.splash.preferNative})
+                   s.splash.shadow, s.splash.preferNative, s.classDataSharing})
         flags += b ? '1' : '0';
     return flags + std::to_string(static_cast<int>(r.jvmType));
 }

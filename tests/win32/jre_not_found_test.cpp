@@ -148,7 +148,7 @@ protected:
     std::string storedJrePath() {
         char value[MAX_PATH] = "";
         GetPrivateProfileStringA("Java Runtime Environment", "JRE Path", "<none>", value, sizeof value,
-                                 userSettingsFilePath(settings, false).c_str());
+                                 userSettingsFilePath(settings, false, settings.appData).c_str());
         return value;
     }
 

@@ -188,7 +188,7 @@ TEST(KnownSectionsOnProfileFiles, TheStoredRuntimeFolderIsReadBack) {
     StartSettings launcher = settingsFor(std::string(module, length), "", folder.path());
     launcher.productName = "My App";
     launcher.productCode = "PC";
-    const std::string userFile = userSettingsFilePath(launcher, false);
+    const std::string userFile = userSettingsFilePath(launcher, false, launcher.appData);
     ASSERT_EQ(userFile.rfind(folder.path(), 0), 0u) << userFile;
 
     EXPECT_EQ(systemProfileReader().read(userFile, kJre, "JRE Path"), "");

@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <map>
+#include <regex>
+
 #include "launcher/launcher.h"
 #include "base/environment_variable.h"
 #include "support/process.h"
@@ -261,5 +265,112 @@ INSTANTIATE_TEST_SUITE_P(
         ModuleOptionsCase{"NoModulePath", "[Java Runtime Environment]\r\nMain Module=kesto.app\r\n",
                           "option=[-Djdk.module.main=kesto.app]\n"}),
     [](const testing::TestParamInfo<ModuleOptionsCase>& info) { return std::string(info.param.name); });
+
+// "Class Data Sharing=auto": the archive's options right after the class
+// path, by the version in the runtime's release file, in a folder named as
+// the per-user file under LOCALAPPDATA; nothing where the runtime or the
+// application's own parameters rule it out.
+std::string escaped(const std::string& text) {
+    std::string out;
+    for (char ch : text) {
+        if (std::string("\\.+-|()[]{}^$*?").find(ch) != std::string::npos) out += '\\';
+        out += ch;
+    }
+    return out;
+}
+
+TEST_F(AssembleVmOptions, ClassDataSharingByTheRuntimesVersion) {
+    const std::string local = folder.makeFolder("local");
+    const std::string archives = local + "\\Demo\\PC-7\\app\\";
+    const std::string jvm = folder.write("rt\\bin\\server\\jvm.dll", "");
+    const std::string cds = "-Xshare:auto|-XX:+VerifySharedSpaces|-Xlog:cds=off|";
+    const struct {
+        const char* what;
+        const char* key;
+        const char* release;
+        bool baseArchive;
+        const char* parameters;
+        std::string options;  // between the class path and the parameters; "<" stands for the archive's stem
+    } cases[] = {
+        {"Java 17", "auto", "JAVA_VERSION=\"17.0.2\"", true, "-Xmx64m", cds + "-XX:ArchiveClassesAtExit=<.#.tmp|"},
+        {"Java 21", "auto", "IMPLEMENTOR=\"x\"\nJAVA_VERSION=\"21.0.1\"", true, "-Xmx64m",
+         cds + "-XX:+AutoCreateSharedArchive|-XX:SharedArchiveFile=<.#.tmp|"},
+        {"no key", "", "JAVA_VERSION=\"17.0.2\"", true, "-Xmx64m", ""},
+        {"another value", "Auto", "JAVA_VERSION=\"17.0.2\"", true, "-Xmx64m", ""},
+        {"Java 11", "auto", "JAVA_VERSION=\"11.0.2\"", true, "-Xmx64m", ""},
+        {"no version", "auto", "", true, "-Xmx64m", ""},
+        {"no archive of the runtime", "auto", "JAVA_VERSION=\"17.0.2\"", false, "-Xmx64m", ""},
+        {"sharing off in the parameters", "auto", "JAVA_VERSION=\"17.0.2\"", true, "-Xshare:off", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.write("rt\\release", c.release);
+        const std::string base = folder.file("rt\\bin\\server\\classes.jsa");
+        if (c.baseArchive) folder.write("rt\\bin\\server\\classes.jsa", "");
+        else DeleteFileA(base.c_str());
+        writeSettings(std::string("[Product Information]\r\nProduct Name=Demo\r\nProduct Code=PC-7\r\n"
+                                  "[Class Path]\r\nClass Path=app.jar\r\n"
+                                  "[Java Runtime Environment]\r\nClass Data Sharing=") +
+                      c.key + "\r\nVirtual Machine Parameters=" + c.parameters + "\r\n");
+        std::map<std::string, std::string> env{{"VMDUMP_FILE", dump}, {"VMDUMP_JVM_PATH", jvm}, {"LOCALAPPDATA", local}};
+        ASSERT_EQ(runToEnd(exe, "\"" + exe + "\"", env), 0u);
+        const std::string result = readFile(dump);
+        const std::string head = "option=[-Djava.class.path=app.jar]\n";
+        const std::string tail = std::string("option=[") + c.parameters + "]\n";
+        const std::size_t from = result.find(head), to = result.find(tail);
+        ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << result;
+        std::string options;
+        for (std::size_t at = from + head.size(); at < to;) {
+            const std::size_t end = result.find("]\n", at);
+            options += result.substr(at + 8, end - at - 8) + "|";
+            at = end + 2;
+        }
+        // "<": the folder, the version, 8 hex digits; "#": the process id.
+        const std::string release = c.release;
+        const std::size_t v = release.find("VERSION=\"");
+        const std::string version = v == std::string::npos ? "" : release.substr(v + 9, release.find('"', v + 9) - v - 9);
+        std::string pattern;
+        for (char ch : c.options) {
+            if (ch == '<') pattern += escaped(archives + version) + "-[0-9a-f]{8}";
+            else if (ch == '#') pattern += "[0-9]+";
+            else pattern += escaped(std::string(1, ch));
+        }
+        EXPECT_TRUE(std::regex_match(options, std::regex(pattern))) << options;
+        EXPECT_EQ(GetFileAttributesA(archives.c_str()) != INVALID_FILE_ATTRIBUTES, !c.options.empty())
+            << "the folder is made only when an archive is kept";
+        RemoveDirectoryA(archives.c_str());
+    }
+}
+
+// At the VM's end, on the real file system: what the VM wrote becomes the
+// archive, the folder's other files go, one in use by another start stays.
+TEST(ClassDataSharingFiles, TheWrittenFileBecomesTheArchiveAndTheOthersGo) {
+    TempFolder folder;
+    const std::string archives = folder.makeFolder("app") + "\\";
+    ArchivePlan plan{archives, archives + "17.0.2-0badcafe.jsa", archives + "17.0.2-0badcafe.42.tmp"};
+    folder.write("app\\17.0.2-0badcafe.42.tmp", "new");
+    folder.write("app\\17.0.2-0badcafe.jsa", "stale");
+    folder.write("app\\17.0.1-12345678.jsa", "older");
+    const std::string inUse = folder.write("app\\17.0.2-0badcafe.43.tmp", "being written");
+    folder.write("app.ini", "[x]");
+    HANDLE open = CreateFileA(inUse.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    ASSERT_NE(open, INVALID_HANDLE_VALUE);
+    finishClassDataSharing(plan);
+    CloseHandle(open);
+    std::vector<std::string> left;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((archives + "*").c_str(), &data);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    do {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) left.push_back(data.cFileName);
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"17.0.2-0badcafe.43.tmp", "17.0.2-0badcafe.jsa"}));
+    EXPECT_EQ(readFile(plan.archive), "new");
+    EXPECT_EQ(readFile(folder.file("app.ini")), "[x]");
+    EXPECT_TRUE(plan.written.empty());
+}
 
 }  // namespace

@@ -25,7 +25,7 @@ int main() {
     out += "mainClass=" + launcher.settings.mainClass + "\n";
     out += "jrePath=" + launcher.settings.runtime.jrePath + "\n";
     out += "isService=" + std::string(launcher.settings.isService ? "1" : "0") + "\n";
-    out += "userSettingsFile=" + userSettingsFilePath(launcher.settings, false) + "\n";
+    out += "userSettingsFile=" + userSettingsFilePath(launcher.settings, false, launcher.settings.appData) + "\n";
 
     std::string file = environmentVariable("SETTINGSDUMP_FILE");
     if (file.empty()) return 2;

@@ -33,7 +33,7 @@ int main() {
         settings.systemPath = {environmentVariable("VMDUMP_SYSTEM_PATH"), false};
         prepareEnvironment(launcher.vm, settings, launcher.vmLibraryPath, launcher.reporter);
     }
-    assembled = assembled && assembleVmOptions(launcher.vm, settings, launcher.arguments, launcher.reporter);
+    assembled = assembled && assembleVmOptions(launcher.vm, settings, launcher.vmLibraryPath, launcher.arguments, launcher.reporter);
 
     std::string out = assembled ? "assembled\n" : "failed\n";
     for (const std::string& o : launcher.vm.vmOptions) out += "option=[" + o + "]\n";
