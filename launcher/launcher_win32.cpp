@@ -76,6 +76,8 @@ bool Launcher::initialize() {
         StartPhaseTimer timer(StartPhase::Settings);
         if (!locateSettings(settings, modulePath, exeFolder)) return false;
         loadChannelSettings(settings);
+        // Before the channel: a later start hands over what main would get.
+        if (settings.standardCommandLine) arguments = readCommandLine(true);
     }
     if (settings.singleInstance) {
         StartPhaseTimer timer(StartPhase::Channel);

@@ -21,8 +21,8 @@ bool sameName(const std::string& a, const char* b, bool ignoreCase) {
 
 }  // namespace
 
-const char* const settingSections[5] = {kProductInformation, kJavaRuntimeEnvironment, kClassPath, kApplication,
-                                        kDisplay};
+const char* const settingSections[6] = {kProductInformation, kJavaRuntimeEnvironment, kClassPath, kApplication,
+                                        kDisplay, kEnvironment};
 
 constexpr SettingKey settingKeys[] = {
     {SettingId::ProductCode, kProductInformation, kProductCode,
@@ -205,6 +205,42 @@ constexpr SettingKey settingKeys[] = {
      {"Yes"},
      "the launcher's own splash window",
      "the same, read only when \"Preffer Native Splash Screen\" is absent or empty", SettingPass::WithPicture},
+
+    {SettingId::RestartOnExitCode, kApplication, kRestartOnExitCode,
+     L,
+     SettingValue::ExitCodes,
+     None,
+     {},
+     "no restart",
+     "the exe starts again when the application ends with one of these codes"},
+    {SettingId::RestartOnCrash, kApplication, kRestartOnCrash,
+     L,
+     SettingValue::Keyword,
+     Exact,
+     {"yes"},
+     "no restart",
+     "the exe starts again when the VM ends the process abnormally, at most three times a minute"},
+    {SettingId::UserVmParameters, kJavaRuntimeEnvironment, kUserVmParameters,
+     P,
+     SettingValue::Keyword,
+     Exact,
+     {"no"},
+     "the per-user file's VM parameters follow the application's",
+     "\"no\": the per-user file's \"Virtual Machine Parameters\" are not read"},
+    {SettingId::EnvironmentVariable, kEnvironment, kEnvironmentVariable,
+     P,
+     SettingValue::Variable,
+     None,
+     {},
+     "the variable as the launcher found it",
+     "sets the variable NAME before the VM is created; KESTO_* names are refused"},
+    {SettingId::CommandLine, kApplication, kCommandLine,
+     P,
+     SettingValue::Keyword,
+     Exact,
+     {"standard"},
+     "the launcher's own rules",
+     "\"standard\": the command line is split by the C runtime's rules", SettingPass::BeforeChannel},
 };
 
 const std::size_t settingKeyCount = sizeof settingKeys / sizeof settingKeys[0];
@@ -217,7 +253,7 @@ constexpr bool rowsInIdOrder() {
     return true;
 }
 static_assert(rowsInIdOrder(), "every row stands at the index of its id");
-static_assert(sizeof settingKeys / sizeof settingKeys[0] == static_cast<std::size_t>(SettingId::PreferNativeSplash) + 1,
+static_assert(sizeof settingKeys / sizeof settingKeys[0] == static_cast<std::size_t>(SettingId::CommandLine) + 1,
               "a row for every id");
 }  // namespace
 
@@ -231,6 +267,7 @@ int keywordIndex(const SettingKey& key, const std::string& value) {
 }
 
 const SettingKey* findSettingKey(const std::string& section, const std::string& key, bool ignoreCase) {
+    if (sameName(section, kEnvironment, ignoreCase)) return &settingKey(SettingId::EnvironmentVariable);
     for (const SettingKey& k : settingKeys) {
         if (sameName(section, k.section, ignoreCase) && sameName(key, k.key, ignoreCase)) return &k;
     }

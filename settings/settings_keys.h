@@ -14,6 +14,7 @@ inline constexpr char kJavaRuntimeEnvironment[] = "Java Runtime Environment";
 inline constexpr char kClassPath[] = "Class Path";
 inline constexpr char kApplication[] = "Application";
 inline constexpr char kDisplay[] = "Display";
+inline constexpr char kEnvironment[] = "Environment";
 // [Product Information]
 inline constexpr char kProductCode[] = "Product Code";
 inline constexpr char kUpgradeCode[] = "Upgrade Code";
@@ -44,6 +45,12 @@ inline constexpr char kSplashScreen[] = "Splash Screen";
 inline constexpr char kSplashScreenShadow[] = "Splash Screen Shadow";
 inline constexpr char kPrefferNativeSplash[] = "Preffer Native Splash Screen";
 inline constexpr char kPreferNativeSplash[] = "Prefer Native Splash Screen";
+inline constexpr char kRestartOnExitCode[] = "Restart On Exit Code";
+inline constexpr char kRestartOnCrash[] = "Restart On Crash";
+inline constexpr char kUserVmParameters[] = "User VM Parameters";
+// [Environment]: every key is the name of a variable; the row's key stands for them.
+inline constexpr char kEnvironmentVariable[] = "NAME";
+inline constexpr char kCommandLine[] = "Command Line";
 
 // Every key of the table, in the table's order: the launcher reads a key
 // only by its id, so every read goes by the table's row.
@@ -74,6 +81,11 @@ enum class SettingId : unsigned char {
     SplashScreenShadow,
     PrefferNativeSplash,
     PreferNativeSplash,
+    RestartOnExitCode,
+    RestartOnCrash,
+    UserVmParameters,
+    EnvironmentVariable,
+    CommandLine,
 };
 
 // How a key reaches the launcher.
@@ -97,6 +109,8 @@ enum class SettingValue {
     ClassName,     // a fully qualified class name with "." separators
     VmParameters,  // VM options separated by blanks
     Arguments,     // further arguments for the application
+    ExitCodes,     // decimal exit codes separated by ";"
+    Variable,      // an environment variable's value, references expanded
 };
 
 // How a keyword value is compared.
@@ -138,13 +152,14 @@ const SettingKey& settingKey(SettingId id);
 int keywordIndex(const SettingKey& key, const std::string& value);
 
 // The sections, in the order a packager reads them.
-extern const char* const settingSections[5];
+extern const char* const settingSections[6];
 extern const SettingKey settingKeys[];
 extern const std::size_t settingKeyCount;
 
 // The key of exactly `section` and `key`, or with letter case ignored (as
 // the system's profile functions compare names in the settings file);
-// null when the launcher reads no such key.
+// null when the launcher reads no such key. Every key of [Environment] is
+// its one row.
 const SettingKey* findSettingKey(const std::string& section, const std::string& key, bool ignoreCase);
 // Whether `section` is a section the launcher reads.
 bool isSettingSection(const std::string& section, bool ignoreCase);

@@ -57,21 +57,23 @@ void traceFileSetting(SettingId id, const std::string& value) {
     traceSetting(key.section, key.key, value, "file");
 }
 
-std::string readJrePath(const StartSettings& settings, const CodePage& cp, const KeyReader& keys,
-                        const SettingsSources& sources) {
-    if (usesUserSettingsFile(settings.ntPlatform, settings.isService)) {
-        std::string userFile = userSettingsLocation(cp, settings.modulePath, settings.appData, settings.productName,
-                                                    settings.productCode)
-                                   .file;
-        if (userFile.size() < kMaxPath && sources.fileExists(userFile)) {
-            const SettingKey& key = settingKey(SettingId::JrePath);
-            std::string value = keys.reader().read(userFile, key.section, key.key);
-            if (tracing()) traceSetting(key.section, key.key, value, ("per-user file " + userFile).c_str());
-            return value;
-        }
-        if (tracing()) trace("settings", {"per-user file ", userFile, ": not found"});
-    }
-    return keys.layered(SettingId::JrePath).value;
+// The per-user settings file when this start uses one and it exists; empty
+// otherwise. Asked once: "JRE Path" and the user's VM parameters come from it.
+std::string existingUserFile(const StartSettings& settings, const CodePage& cp, const SettingsSources& sources) {
+    if (!usesUserSettingsFile(settings.ntPlatform, settings.isService)) return std::string();
+    std::string userFile =
+        userSettingsLocation(cp, settings.modulePath, settings.appData, settings.productName, settings.productCode)
+            .file;
+    if (userFile.size() < kMaxPath && sources.fileExists(userFile)) return userFile;
+    if (tracing()) trace("settings", {"per-user file ", userFile, ": not found"});
+    return std::string();
+}
+
+std::string readUserValue(const KeyReader& keys, const std::string& userFile, SettingId id) {
+    const SettingKey& key = settingKey(id);
+    std::string value = keys.reader().read(userFile, key.section, key.key);
+    if (tracing()) traceSetting(key.section, key.key, value, ("per-user file " + userFile).c_str());
+    return value;
 }
 
 // "JVM Source": favor_JRE, favor_JDK, only_JRE, only_JDK. An unknown value
@@ -128,8 +130,39 @@ void readSplashSettings(SplashSettings& splash, const KeyReader& keys, const std
 
 }  // namespace
 
+bool exitCodesFrom(const std::string& text, std::vector<std::int32_t>& codes) {
+    bool all = true;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find(';', start);
+        if (end == std::string::npos) end = text.size();
+        std::size_t i = start, last = end;
+        start = end + 1;
+        while (i < last && (text[i] == ' ' || text[i] == '\t')) ++i;
+        while (last > i && (text[last - 1] == ' ' || text[last - 1] == '\t')) --last;
+        if (i == last) continue;  // an empty piece names no code
+        const bool negative = text[i] == '-';
+        if (negative) ++i;
+        // Up to the system's 32 bits: 4294967295 and -1 are the same code.
+        std::uint64_t value = 0;
+        bool valid = i < last;
+        for (; i < last && valid; ++i) {
+            valid = text[i] >= '0' && text[i] <= '9';
+            value = value * 10 + static_cast<unsigned>(text[i] - '0');
+            valid = valid && value <= (negative ? 0x80000000u : 0xFFFFFFFFu);
+        }
+        if (!valid) {
+            all = false;
+            continue;
+        }
+        codes.push_back(static_cast<std::int32_t>(static_cast<std::uint32_t>(negative ? 0 - value : value)));
+    }
+    return all;
+}
+
 void readChannelSettings(StartSettings& settings, const ProfileReader& reader) {
     KeyReader keys(reader, settings.settingsPath);
+    settings.standardCommandLine = keys.keyword(SettingId::CommandLine) == 0;
+    if (tracing() && settings.standardCommandLine) trace("command line", "split by the C runtime's rules");
     // "Single Instance" first: a start without it, the usual one, reads one key only.
     settings.singleInstance = keys.keyword(SettingId::SingleInstance) == 0;
     if (!settings.singleInstance) {
@@ -166,7 +199,9 @@ bool readStartSettings(StartSettings& settings, const CodePage& cp, const Profil
 
     runtime.preferredVersions = splitString(cp, keys.layered(SettingId::PreferredVersions).value, ";");
 
-    runtime.jrePath = readJrePath(settings, cp, keys, sources);
+    const std::string userFile = existingUserFile(settings, cp, sources);
+    runtime.jrePath = userFile.empty() ? keys.layered(SettingId::JrePath).value
+                                       : readUserValue(keys, userFile, SettingId::JrePath);
 
     // "server", "favor_server"; anything else: the default.
     const int jvmType = keys.keyword(SettingId::JvmType);
@@ -194,10 +229,24 @@ bool readStartSettings(StartSettings& settings, const CodePage& cp, const Profil
     settings.systemPath = keys.layered(SettingId::SystemPath);
     settings.libraryPath = keys.layered(SettingId::LibraryPath);
     settings.vmParameters = keys.layered(SettingId::VmParameters);
+    // The file a user can write, read only when it exists (asked above anyway).
+    if (!userFile.empty() && keys.keyword(SettingId::UserVmParameters) != 0)
+        settings.userVmParameters = readUserValue(keys, userFile, SettingId::VmParameters);
     settings.outputFile = keys.layered(SettingId::OutputFile);
     settings.errorFile = keys.layered(SettingId::ErrorFile);
     settings.cmd = keys.layered(SettingId::Cmd);
     if (withSplash) readSplashSettings(settings.splash, keys, settings.exeFolder);
+
+    const SettingText restartCodes = keys.layered(SettingId::RestartOnExitCode);
+    exitCodesFrom(restartCodes.value, settings.restartExitCodes);
+    settings.restartOnCrash = keys.keyword(SettingId::RestartOnCrash) == 0;
+    settings.environment = keys.reader().readSection(settings.settingsPath, kEnvironment);
+    if (tracing()) {
+        if (!settings.restartExitCodes.empty() || settings.restartOnCrash)
+            trace("restart", {"on exit codes ", restartCodes.embedded ? "set (embedded block)" : restartCodes.value,
+                              settings.restartOnCrash ? "; on a crash" : ""});
+        for (const std::string& line : settings.environment) traceSetting(kEnvironment, line, "", "file");
+    }
 
     runtime.jrePath = resolveFromFolder(runtime.jrePath, settings.exeFolder);
     return true;

@@ -2,6 +2,7 @@
 // The settings of this start: every key of the key table, read once (by its
 // row: layer, keyword rule and pass) into typed values that the subsystems
 // take. Nothing else reads the settings file.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,16 @@ struct StartSettings {
     SettingText cmd;
 
     SplashSettings splash;
+
+    // "Restart On Exit Code": the codes, in order; none: no restart.
+    std::vector<std::int32_t> restartExitCodes;
+    bool restartOnCrash = false;  // "Restart On Crash"
+    // "Virtual Machine Parameters" of the per-user file (unless "User VM
+    // Parameters" is "no"): they follow the application's own.
+    std::string userVmParameters;
+    // [Environment]: "NAME=value" lines of the settings file, in its order.
+    std::vector<std::string> environment;
+    bool standardCommandLine = false;  // "Command Line" is "standard"
 };
 
 // What the settings pass asks the system in the middle of its work, once
@@ -93,9 +104,16 @@ public:
 };
 
 // Reads the keys of the pass before the single-instance channel from the
-// settings file alone: "Single Instance" (only "yes" turns the mode on) and
-// "Application Type" ("service" turns it off). `settings.settingsPath` is set.
+// settings file alone: "Command Line", "Single Instance" (only "yes" turns
+// the mode on) and "Application Type" ("service" turns it off).
+// `settings.settingsPath` is set.
 void readChannelSettings(StartSettings& settings, const ProfileReader& reader);
+
+// The decimal exit codes of "Restart On Exit Code", separated by ";" (blanks
+// around each allowed; a negative code and its 32-bit unsigned form are the
+// same), appended to `codes`; false when a piece is no such code (it is
+// skipped).
+bool exitCodesFrom(const std::string& text, std::vector<std::int32_t>& codes);
 
 // The settings pass: every other key, in the table's layers. `withSplash`:
 // no "-nosplash" or "/nosplash" was given, so [Display] is read. The
