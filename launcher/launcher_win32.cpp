@@ -90,6 +90,7 @@ bool Launcher::initialize() {
         settings.carriesJar = executableCarriesJar(modulePath);
         if (!loadStartSettings(settings, !splashSuppressed(arguments.ansi), reporter)) return false;
     }
+    if (!settings.restartExitCodes.empty() || settings.restartOnCrash) armRestart(*this, modulePath);
     if (settings.overrideWorkingDir) setWorkingDirectory(modulePath);
     StartPhaseTimer timer(StartPhase::RuntimeSearch);
     return locateVmLibrary(settings, vmLibraryPath);
@@ -120,7 +121,10 @@ std::int32_t Launcher::run() {
         StartPhaseTimer timer(StartPhase::VmOptions);
         if (!assembleVmOptions(vm, settings, arguments, reporter)) return -1;
     }
-    if (runMain() == 0) return 0;
+    if (runMain() == 0) {
+        restart.mainReturned = true;
+        return 0;
+    }
     closeNativeSplash(splash);
     return -1;
 }
@@ -131,6 +135,14 @@ std::uint32_t Launcher::runMain() {
     StartPhaseTimer timer(StartPhase::JavaThread);
     LauncherMainHost host(*this);
     return runJavaMain(vm, arguments.wide, host);
+}
+
+std::int32_t Launcher::finish(std::int32_t code) {
+    // The application's threads end first: its end is only then complete.
+    closeSplash(splash);
+    destroyVm(vm);
+    if (restart.mainReturned && restartsOn(*this, code)) restartProgram(*this, code);
+    return code;
 }
 
 Launcher::~Launcher() {

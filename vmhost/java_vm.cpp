@@ -70,6 +70,8 @@ bool createVm(VmHost& vm, const TextDecoder& decoder, const Reporter& reporter) 
         options[i].optionString = const_cast<char*>(vm.vmOptions[i].c_str());
         options[i].extraInfo = nullptr;
     }
+    if (vm.exitHook) options.push_back({const_cast<char*>("exit"), reinterpret_cast<void*>(vm.exitHook)});
+    if (vm.abortHook) options.push_back({const_cast<char*>("abort"), reinterpret_cast<void*>(vm.abortHook)});
     JavaVMInitArgs args{};
     args.version = JNI_VERSION_1_2;
     args.nOptions = static_cast<jint>(options.size());

@@ -23,4 +23,8 @@ struct VmHost {
     std::string mainClass;  // "/" for "."; from a manifest, UTF-8 as the manifest has it
     // With no main class set: the jar whose manifest names it, read once the VM exists.
     std::string mainClassJar;
+    // The invocation hooks the VM calls as it ends the process by
+    // System.exit (with the code) or after a fatal error; null: none given.
+    void(JNICALL* exitHook)(jint) = nullptr;
+    void(JNICALL* abortHook)() = nullptr;
 };

@@ -102,7 +102,13 @@ std::vector<std::u16string> splitClassPath(const std::string& value) {
 
 // The result code of one option, as HotSpot answers it, with HotSpot's
 // message on standard error for a rejected one.
-jint applyOption(const std::string& option, bool ignoreUnrecognized, Settings& settings) {
+jint applyOption(const JavaVMOption& given, bool ignoreUnrecognized, Settings& settings) {
+    const std::string option = given.optionString ? given.optionString : "";
+    // The invocation hooks: extraInfo is the function.
+    if (option == "exit" || option == "abort") {
+        (option == "exit" ? vm().exitHook : vm().abortHook) = given.extraInfo;
+        return JNI_OK;
+    }
     static const char* const kFlags[] = {"-verbose", "-verbose:class", "-verbose:gc", "-verbose:jni", "-ea",    "-da",
                                          "-esa",     "-dsa",           "-Xrs",        "-Xint",        "-Xbatch"};
     for (const char* flag : kFlags)
@@ -154,8 +160,7 @@ jint createVm(const JavaVMInitArgs& args) {
 
     Settings settings;
     for (jint i = 0; i < args.nOptions; ++i) {
-        const char* text = args.options[i].optionString;
-        jint result = applyOption(text ? text : "", args.ignoreUnrecognized != JNI_FALSE, settings);
+        jint result = applyOption(args.options[i], args.ignoreUnrecognized != JNI_FALSE, settings);
         if (result != JNI_OK) return result;
     }
     if (settings.createCode != 0) return static_cast<jint>(settings.createCode);

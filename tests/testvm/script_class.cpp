@@ -10,7 +10,7 @@
 namespace testvm {
 
 struct Script {
-    enum class Kind { PrintArgs, Print, ErrorPrint, Sleep, Thread, ThreadUntil, Throw, Exit, CtrlCHandler };
+    enum class Kind { PrintArgs, Print, ErrorPrint, Sleep, Thread, ThreadUntil, Throw, Exit, CtrlCHandler, Crash };
     struct Step {
         Kind kind;
         std::string text;  // print, eprint: ANSI text; throw: the class, internal form; thread-until: event
@@ -83,6 +83,8 @@ bool parseLine(const std::string& line, Script& script) {
         step.text = rest;
     } else if (keyword == "ctrl-c-handler" && rest.empty()) {
         step.kind = Script::Kind::CtrlCHandler;
+    } else if (keyword == "crash" && rest.empty()) {
+        step.kind = Script::Kind::Crash;
     } else if (keyword == "exit") {
         step.kind = Script::Kind::Exit;
         if (!parseNumber(rest, true, step.number)) return false;
@@ -212,6 +214,8 @@ void runStep(Thread& thread, const Script::Step& step, ObjectArray* args) {
             return;
         case Script::Kind::Exit:
             exitVm(static_cast<int>(step.number));
+        case Script::Kind::Crash:
+            crashVm();
     }
 }
 
