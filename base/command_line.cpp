@@ -42,71 +42,54 @@ std::vector<Text> withoutFirst(std::vector<Text> list) {
     return list;
 }
 
-// The C runtime's rules, as the system's own parser has them: the program's
-// name runs to the next quote when it begins with one, else to the first
-// blank or tab, without escapes. Then blanks and tabs separate outside
-// quotes; 2n backslashes before a quote are n backslashes and the quote
-// opens or closes a quoted stretch, 2n+1 are n and a literal quote; other
-// backslashes are ordinary; every third quote of a run is a literal one.
-// `step(i)` is the position after the character at i.
-template <class Text, class Step>
-std::vector<Text> standardPieces(const Text& text, Step step) {
-    std::vector<Text> list;
+}  // namespace
+
+// The program's name runs to the next quote when it begins with one, else
+// to the first blank or tab, without escapes. Then blanks and tabs separate
+// outside quotes; 2n backslashes before a quote are n backslashes and the
+// quote opens or closes a quoted stretch, 2n+1 are n and a literal quote;
+// other backslashes are ordinary; of a run of quotes every third is a
+// literal one, as the system's own parser has it.
+std::vector<std::u16string> standardArgumentsFromCommandLine(const std::u16string& text) {
+    std::vector<std::u16string> list;
     const std::size_t n = text.size();
     auto blank = [&](std::size_t k) { return text[k] == ' ' || text[k] == '\t'; };
     std::size_t i = 0;
     if (n > 0 && text[0] == '"') {
         i = text.find('"', 1);
-        i = i == Text::npos ? n : i + 1;
+        i = i == std::u16string::npos ? n : i + 1;
     } else {
-        while (i < n && !blank(i)) i = step(i);
+        while (i < n && !blank(i)) ++i;
     }
-    list.emplace_back(text.substr(0, i));
-    while (i < n && blank(i)) ++i;
-    while (i < n) {
-        Text piece;
+    for (;;) {
+        while (i < n && blank(i)) ++i;
+        if (i >= n) return list;
+        std::u16string piece;
         int quotes = 0;  // 1 inside a quoted stretch
         std::size_t backslashes = 0;
-        while (i < n && !(quotes == 0 && blank(i))) {
-            if (text[i] == '\\') {
-                piece += text[i++];
-                ++backslashes;
-            } else if (text[i] == '"') {
-                piece.resize(piece.size() - backslashes / 2 - backslashes % 2);
-                if (backslashes % 2)
-                    piece += text[i];
-                else
-                    ++quotes;
-                ++i;
-                backslashes = 0;
-                for (; i < n && text[i] == '"'; ++i) {
-                    if (++quotes == 3) {
-                        piece += text[i];
-                        quotes = 0;
-                    }
-                }
-                if (quotes == 2) quotes = 0;
-            } else {
-                std::size_t k = step(i);
-                piece.append(text, i, k - i);
-                i = k;
-                backslashes = 0;
+        while (i < n && (quotes || !blank(i))) {
+            const char16_t c = text[i++];
+            if (c != '"') {
+                backslashes = c == '\\' ? backslashes + 1 : 0;
+                piece += c;
+                continue;
             }
+            piece.resize(piece.size() - (backslashes + 1) / 2);
+            if (backslashes % 2)
+                piece += c;
+            else
+                ++quotes;
+            backslashes = 0;
+            for (; i < n && text[i] == '"'; ++i) {
+                if (++quotes == 3) {
+                    piece += c;
+                    quotes = 0;
+                }
+            }
+            if (quotes == 2) quotes = 0;
         }
         list.push_back(std::move(piece));
-        while (i < n && blank(i)) ++i;
     }
-    return list;
-}
-
-}  // namespace
-
-std::vector<std::string> standardArgumentsFromCommandLine(const CodePage& cp, const std::string& commandLine) {
-    return withoutFirst(standardPieces(commandLine, [&](std::size_t i) { return cp.next(commandLine, i); }));
-}
-
-std::vector<std::u16string> standardArgumentsFromCommandLine(const std::u16string& commandLine) {
-    return withoutFirst(standardPieces(commandLine, [](std::size_t i) { return i + 1; }));
 }
 
 void splitArguments(const CodePage& cp, const std::string& text, std::vector<std::string>& list) {

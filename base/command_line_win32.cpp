@@ -38,13 +38,10 @@ Arguments readCommandLine(bool standard) {
     static_assert(sizeof(WCHAR) == sizeof(char16_t), "UTF-16 code units");
     const WCHAR* wideLine = GetCommandLineW();
     const std::u16string wide = wideLine ? reinterpret_cast<const char16_t*>(wideLine) : u"";
-    if (standard) {
-        arguments.ansi = standardArgumentsFromCommandLine(systemCodePage(), commandLine ? commandLine : "");
-        arguments.wide = standardArgumentsFromCommandLine(wide);
-    } else {
-        arguments.ansi = argumentsFromCommandLine(systemCodePage(), commandLine ? commandLine : "");
-        arguments.wide = argumentsFromCommandLine(systemWideSpaces(), wide);
-    }
+    arguments.ansi = argumentsFromCommandLine(systemCodePage(), commandLine ? commandLine : "");
+    // The ANSI list only tells the launcher's own options ("-nosplash"),
+    // which both rules give alike; main gets the wide one.
+    arguments.wide = standard ? standardArgumentsFromCommandLine(wide) : argumentsFromCommandLine(systemWideSpaces(), wide);
     if (tracing()) {
         trace("command line", commandLine ? commandLine : "");
         trace("arguments", {traceNumber(arguments.ansi.size()), " ", traceList(arguments.ansi),

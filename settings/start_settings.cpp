@@ -130,8 +130,8 @@ void readSplashSettings(SplashSettings& splash, const KeyReader& keys, const std
 
 }  // namespace
 
-bool exitCodesFrom(const std::string& text, std::vector<std::int32_t>& codes) {
-    bool all = true;
+bool listsExitCode(const std::string& text, std::int64_t code) {
+    bool listed = false, all = true;
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find(';', start);
         if (end == std::string::npos) end = text.size();
@@ -141,22 +141,19 @@ bool exitCodesFrom(const std::string& text, std::vector<std::int32_t>& codes) {
         while (last > i && (text[last - 1] == ' ' || text[last - 1] == '\t')) --last;
         if (i == last) continue;  // an empty piece names no code
         const bool negative = text[i] == '-';
-        if (negative) ++i;
+        i += negative;
         // Up to the system's 32 bits: 4294967295 and -1 are the same code.
         std::uint64_t value = 0;
         bool valid = i < last;
         for (; i < last && valid; ++i) {
-            valid = text[i] >= '0' && text[i] <= '9';
             value = value * 10 + static_cast<unsigned>(text[i] - '0');
-            valid = valid && value <= (negative ? 0x80000000u : 0xFFFFFFFFu);
+            valid = text[i] >= '0' && text[i] <= '9' && value <= (negative ? 0x80000000u : 0xFFFFFFFFu);
         }
-        if (!valid) {
-            all = false;
-            continue;
-        }
-        codes.push_back(static_cast<std::int32_t>(static_cast<std::uint32_t>(negative ? 0 - value : value)));
+        all = all && valid;
+        listed = listed || (valid && static_cast<std::uint32_t>(negative ? 0 - value : value) ==
+                                         static_cast<std::uint32_t>(code));
     }
-    return all;
+    return code == kEveryExitCode ? all : listed;
 }
 
 void readChannelSettings(StartSettings& settings, const ProfileReader& reader) {
@@ -237,16 +234,10 @@ bool readStartSettings(StartSettings& settings, const CodePage& cp, const Profil
     settings.cmd = keys.layered(SettingId::Cmd);
     if (withSplash) readSplashSettings(settings.splash, keys, settings.exeFolder);
 
-    const SettingText restartCodes = keys.layered(SettingId::RestartOnExitCode);
-    exitCodesFrom(restartCodes.value, settings.restartExitCodes);
+    settings.restartExitCodes = keys.layered(SettingId::RestartOnExitCode).value;
     settings.restartOnCrash = keys.keyword(SettingId::RestartOnCrash) == 0;
+    // Each line is traced as it is applied.
     settings.environment = keys.reader().readSection(settings.settingsPath, kEnvironment);
-    if (tracing()) {
-        if (!settings.restartExitCodes.empty() || settings.restartOnCrash)
-            trace("restart", {"on exit codes ", restartCodes.embedded ? "set (embedded block)" : restartCodes.value,
-                              settings.restartOnCrash ? "; on a crash" : ""});
-        for (const std::string& line : settings.environment) traceSetting(kEnvironment, line, "", "file");
-    }
 
     runtime.jrePath = resolveFromFolder(runtime.jrePath, settings.exeFolder);
     return true;

@@ -81,8 +81,8 @@ struct StartSettings {
 
     SplashSettings splash;
 
-    // "Restart On Exit Code": the codes, in order; none: no restart.
-    std::vector<std::int32_t> restartExitCodes;
+    // "Restart On Exit Code" as written (listsExitCode reads it); empty: no restart.
+    std::string restartExitCodes;
     bool restartOnCrash = false;  // "Restart On Crash"
     // "Virtual Machine Parameters" of the per-user file (unless "User VM
     // Parameters" is "no"): they follow the application's own.
@@ -109,11 +109,12 @@ public:
 // `settings.settingsPath` is set.
 void readChannelSettings(StartSettings& settings, const ProfileReader& reader);
 
-// The decimal exit codes of "Restart On Exit Code", separated by ";" (blanks
-// around each allowed; a negative code and its 32-bit unsigned form are the
-// same), appended to `codes`; false when a piece is no such code (it is
-// skipped).
-bool exitCodesFrom(const std::string& text, std::vector<std::int32_t>& codes);
+// Whether the "Restart On Exit Code" text, decimal codes separated by ";"
+// (blanks around each allowed), lists `code`; a negative code and its
+// 32-bit unsigned form are the same, and a piece that is no such code is
+// skipped. With kEveryExitCode: whether every piece is such a code.
+inline constexpr std::int64_t kEveryExitCode = -(std::int64_t(1) << 40);
+bool listsExitCode(const std::string& text, std::int64_t code);
 
 // The settings pass: every other key, in the table's layers. `withSplash`:
 // no "-nosplash" or "/nosplash" was given, so [Display] is read. The

@@ -1,21 +1,10 @@
 #include "vmhost/environment_section.h"
 
-std::vector<EnvironmentAssignment> environmentAssignments(const std::vector<std::string>& lines,
-                                                          std::vector<std::string>& refused) {
-    std::vector<EnvironmentAssignment> assignments;
-    for (const std::string& line : lines) {
-        const std::size_t equals = line.find('=');
-        const std::string name = line.substr(0, equals);
-        bool own = name.size() >= 6;
-        for (std::size_t i = 0; own && i < 6; ++i) {
-            const char c = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
-            own = c == "KESTO_"[i];
-        }
-        if (equals == std::string::npos || name.empty() || own || name.find('%') != std::string::npos) {
-            refused.push_back(line);
-            continue;
-        }
-        assignments.push_back({name, line.substr(equals + 1)});
-    }
-    return assignments;
+std::size_t settableNameLength(const std::string& line) {
+    const std::size_t equals = line.find('=');
+    if (equals == std::string::npos || equals == 0 || line.find('%') < equals) return 0;
+    static const char kOwn[] = "KESTO_";
+    std::size_t i = 0;
+    while (i < 6 && i < equals && (line[i] & ~0x20) == (kOwn[i] & ~0x20)) ++i;
+    return i == 6 ? 0 : equals;
 }

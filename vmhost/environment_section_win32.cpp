@@ -6,16 +6,17 @@
 #include "vmhost/vm_options.h"
 
 void applyEnvironmentSection(const std::vector<std::string>& lines) {
-    if (lines.empty()) return;
-    std::vector<std::string> refused;
-    for (const EnvironmentAssignment& a : environmentAssignments(lines, refused)) {
-        const std::u16string name = expandEnvironmentWide(a.name);
-        const std::u16string value = expandEnvironmentWide(a.value);
+    for (const std::string& line : lines) {
+        const std::size_t length = settableNameLength(line);
+        if (length == 0) {
+            if (tracing()) trace("environment", {"refused: ", line});
+            continue;
+        }
+        // A name holds no reference: expanding it only widens it.
+        const std::u16string name = expandEnvironmentWide(line.substr(0, length));
+        const std::u16string value = expandEnvironmentWide(line.substr(length + 1));
         SetEnvironmentVariableW(reinterpret_cast<const WCHAR*>(name.c_str()),
                                 reinterpret_cast<const WCHAR*>(value.c_str()));
-        if (tracing()) trace("environment", {a.name, "=", traceUtf8(value)});
-    }
-    if (tracing()) {
-        for (const std::string& line : refused) trace("environment", {"refused: ", line});
+        if (tracing()) trace("environment", {line.substr(0, length), "=", traceUtf8(value)});
     }
 }

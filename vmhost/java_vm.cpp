@@ -64,18 +64,19 @@ unsigned createVmFailureReason(std::int32_t code) {
 }
 
 bool createVm(VmHost& vm, const TextDecoder& decoder, const Reporter& reporter) {
-    std::vector<JavaVMOption> options(vm.vmOptions.size());
-    for (std::size_t i = 0; i < options.size(); ++i) {
+    std::size_t count = vm.vmOptions.size();
+    std::vector<JavaVMOption> options(count + 2);
+    for (std::size_t i = 0; i < count; ++i) {
         // The VM only reads the option texts.
         options[i].optionString = const_cast<char*>(vm.vmOptions[i].c_str());
         options[i].extraInfo = nullptr;
     }
-    if (vm.exitHook) options.push_back({const_cast<char*>("exit"), reinterpret_cast<void*>(vm.exitHook)});
-    if (vm.abortHook) options.push_back({const_cast<char*>("abort"), reinterpret_cast<void*>(vm.abortHook)});
+    if (vm.exitHook) options[count++] = {const_cast<char*>("exit"), reinterpret_cast<void*>(vm.exitHook)};
+    if (vm.abortHook) options[count++] = {const_cast<char*>("abort"), reinterpret_cast<void*>(vm.abortHook)};
     JavaVMInitArgs args{};
     args.version = JNI_VERSION_1_2;
-    args.nOptions = static_cast<jint>(options.size());
-    args.options = options.empty() ? nullptr : options.data();
+    args.nOptions = static_cast<jint>(count);
+    args.options = count == 0 ? nullptr : options.data();
     args.ignoreUnrecognized = JNI_FALSE;
 
     jint result = vm.createJavaVm(&vm.javaVm, reinterpret_cast<void**>(&vm.mainEnv), &args);
