@@ -89,6 +89,7 @@ bool Launcher::initialize() {
         StartPhaseTimer timer(StartPhase::Settings);
         settings.carriesJar = executableCarriesJar(modulePath);
         if (!loadStartSettings(settings, !splashSuppressed(arguments.ansi), reporter)) return false;
+        if (settings.standardCommandLine && !settings.singleInstance) arguments = readCommandLine(true);
     }
     if (!settings.restartExitCodes.empty() || settings.restartOnCrash) armRestart(*this, modulePath);
     if (settings.overrideWorkingDir) setWorkingDirectory(modulePath);

@@ -130,6 +130,15 @@ void readSplashSettings(SplashSettings& splash, const KeyReader& keys, const std
 
 }  // namespace
 
+namespace {
+
+void readCommandLineRule(StartSettings& settings, const KeyReader& keys) {
+    settings.standardCommandLine = keys.keyword(SettingId::CommandLine) == 0;
+    if (tracing() && settings.standardCommandLine) trace("command line", "split by the C runtime's rules");
+}
+
+}  // namespace
+
 bool listsExitCode(const std::string& text, std::int64_t code) {
     bool listed = false, all = true;
     for (std::size_t start = 0; start < text.size();) {
@@ -158,8 +167,6 @@ bool listsExitCode(const std::string& text, std::int64_t code) {
 
 void readChannelSettings(StartSettings& settings, const ProfileReader& reader) {
     KeyReader keys(reader, settings.settingsPath);
-    settings.standardCommandLine = keys.keyword(SettingId::CommandLine) == 0;
-    if (tracing() && settings.standardCommandLine) trace("command line", "split by the C runtime's rules");
     // "Single Instance" first: a start without it, the usual one, reads one key only.
     settings.singleInstance = keys.keyword(SettingId::SingleInstance) == 0;
     if (!settings.singleInstance) {
@@ -169,7 +176,10 @@ void readChannelSettings(StartSettings& settings, const ProfileReader& reader) {
     if (keys.keyword(SettingId::ApplicationType, keys.plain(SettingId::ApplicationType)) == 0) {
         settings.singleInstance = false;
         if (tracing()) trace("single instance", "off (a service)");
+        return;
     }
+    // Before the channel: a later start hands over what main would get.
+    readCommandLineRule(settings, keys);
 }
 
 bool readStartSettings(StartSettings& settings, const CodePage& cp, const ProfileReader& reader,
@@ -235,6 +245,8 @@ bool readStartSettings(StartSettings& settings, const CodePage& cp, const Profil
     if (withSplash) readSplashSettings(settings.splash, keys, settings.exeFolder);
 
     settings.restartExitCodes = keys.layered(SettingId::RestartOnExitCode).value;
+    // Without the channel it was not read before.
+    if (!settings.singleInstance) readCommandLineRule(settings, keys);
     settings.restartOnCrash = keys.keyword(SettingId::RestartOnCrash) == 0;
     // Each line is traced as it is applied.
     settings.environment = keys.reader().readSection(settings.settingsPath, kEnvironment);

@@ -24,7 +24,7 @@ public:
         sections_[{file, section}] = std::move(lines);
     }
     std::vector<std::string> readSection(const std::string& file, const std::string& section) const override {
-        reads.push_back(file + "|[" + section + "]");
+        reads.push_back(file + "|" + section + "|*");  // "*": the whole section
         auto it = sections_.find({file, section});
         return it == sections_.end() ? std::vector<std::string>() : it->second;
     }
