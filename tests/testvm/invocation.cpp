@@ -4,6 +4,7 @@
 #include "text.h"
 #include "vm.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -320,6 +321,15 @@ JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** pvm, void** penv, void* args) {
     record(environmentLine("KESTO_JVM_PATH"));
     record(environmentLine("KESTO_JVM_HOME"));
     record(environmentLine("Path"));
+    // Further variables a test names, separated by ";".
+    std::string names;
+    if (environmentVariable("TESTVM_RECORD_ENV", names)) {
+        for (std::size_t start = 0; start < names.size();) {
+            std::size_t end = std::min(names.find(';', start), names.size());
+            if (end > start) record(environmentLine(names.substr(start, end - start).c_str()));
+            start = end + 1;
+        }
+    }
     record("cwd: " + currentDirectory());
     record("thread-stack: " + std::to_string(threadStackReservation()));
 
