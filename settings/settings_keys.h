@@ -4,6 +4,7 @@
 // them: the launcher reads keys only through it (settings/start_settings.h),
 // and the settings checker and the settings reference are made from it.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // The names of the sections and keys, for the table below and for every
@@ -167,3 +168,10 @@ bool isSettingSection(const std::string& section, bool ignoreCase);
 bool isAllowedKeyword(const SettingKey& key, const std::string& value);
 // Whether a key of this kind can come from the embedded block or a "+" section.
 bool isLayered(SettingRead read);
+
+// Whether the "Restart On Exit Code" text, decimal codes separated by ";"
+// (blanks around each allowed), lists `code`; a negative code and its
+// 32-bit unsigned form are the same, and a piece that is no such code is
+// skipped. With kEveryExitCode: whether every piece is such a code.
+inline constexpr std::int64_t kEveryExitCode = -(std::int64_t(1) << 40);
+bool listsExitCode(const std::string& text, std::int64_t code);

@@ -139,31 +139,6 @@ void readCommandLineRule(StartSettings& settings, const KeyReader& keys) {
 
 }  // namespace
 
-bool listsExitCode(const std::string& text, std::int64_t code) {
-    bool listed = false, all = true;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find(';', start);
-        if (end == std::string::npos) end = text.size();
-        std::size_t i = start, last = end;
-        start = end + 1;
-        while (i < last && (text[i] == ' ' || text[i] == '\t')) ++i;
-        while (last > i && (text[last - 1] == ' ' || text[last - 1] == '\t')) --last;
-        if (i == last) continue;  // an empty piece names no code
-        const bool negative = text[i] == '-';
-        i += negative;
-        // Up to the system's 32 bits: 4294967295 and -1 are the same code.
-        std::uint64_t value = 0;
-        bool valid = i < last;
-        for (; i < last && valid; ++i) {
-            value = value * 10 + static_cast<unsigned>(text[i] - '0');
-            valid = text[i] >= '0' && text[i] <= '9' && value <= (negative ? 0x80000000u : 0xFFFFFFFFu);
-        }
-        all = all && valid;
-        listed = listed || (valid && static_cast<std::uint32_t>(negative ? 0 - value : value) ==
-                                         static_cast<std::uint32_t>(code));
-    }
-    return code == kEveryExitCode ? all : listed;
-}
 
 void readChannelSettings(StartSettings& settings, const ProfileReader& reader) {
     KeyReader keys(reader, settings.settingsPath);

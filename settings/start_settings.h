@@ -109,12 +109,6 @@ public:
 // `settings.settingsPath` is set.
 void readChannelSettings(StartSettings& settings, const ProfileReader& reader);
 
-// Whether the "Restart On Exit Code" text, decimal codes separated by ";"
-// (blanks around each allowed), lists `code`; a negative code and its
-// 32-bit unsigned form are the same, and a piece that is no such code is
-// skipped. With kEveryExitCode: whether every piece is such a code.
-inline constexpr std::int64_t kEveryExitCode = -(std::int64_t(1) << 40);
-bool listsExitCode(const std::string& text, std::int64_t code);
 
 // The settings pass: every other key, in the table's layers. `withSplash`:
 // no "-nosplash" or "/nosplash" was given, so [Display] is read. The

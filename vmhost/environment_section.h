@@ -4,7 +4,8 @@
 #include <vector>
 
 // The length of the name of a section line "NAME=value" that may be set;
-// 0 when the line is refused: no "=" or no name, a "%" in the name, or a
+// 0 when the line is refused: no "=" or no name, a comment (";" first,
+// which the system hands over with the lines), a "%" in the name, or a
 // name of the launcher's own (KESTO_ in any case: those say what the
 // launcher found, and an application must not fake them).
 std::size_t settableNameLength(const std::string& line);

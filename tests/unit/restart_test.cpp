@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "launcher/restart.h"
-#include "settings/start_settings.h"
+#include "settings/settings_keys.h"
 #include "vmhost/environment_section.h"
 
 namespace {
@@ -81,6 +81,7 @@ TEST(EnvironmentSection, RefusesTheLaunchersOwnNamesAndBrokenLines) {
         {"NOEQUALS", 0},
         {"A%B=x", 0},
         {"A=50%", 1},
+        {"; PATH=x", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(settableNameLength(c.line), c.length) << c.line;
 }

@@ -16,6 +16,7 @@
 #include "tools/check/ini_text.h"
 #include "tools/check/zip_directory.h"
 #include "vmhost/class_path.h"
+#include "vmhost/environment_section.h"
 #include "vmhost/vm_options.h"
 
 namespace {
@@ -169,6 +170,8 @@ public:
         checkMainClassName();
         checkClassPath();
         checkVmParameters();
+        checkRestartCodes();
+        checkEnvironment();
         checkSplash();
         store_ = nullptr;
         return std::move(findings_);
@@ -572,6 +575,30 @@ private:
         } else {
             add(Severity::Note, locate(m), m.section, m.key,
                 mainClass + " is in none of the class path's entries that could be read");
+        }
+    }
+
+    void checkRestartCodes() {
+        const SettingKey& k = settingKey(SettingId::RestartOnExitCode);
+        const std::string v = value(k);
+        if (!listsExitCode(v, kEveryExitCode)) {
+            add(Severity::Warning, locate(k), k.section, k.key,
+                inQuotes(v) + " holds a piece that is no exit code (decimal, up to 32 bits, separated by \";\"): "
+                              "that piece never restarts the application");
+        }
+    }
+
+    // As the launcher takes the section's lines, "NAME=value" in the file's order.
+    void checkEnvironment() {
+        for (std::size_t i = 1; i < ini_.sections.size(); ++i) {
+            const IniSection& s = ini_.sections[i];
+            if (foldCase(s.name) != foldCase(kEnvironment)) continue;
+            for (const IniEntry& e : s.entries) {
+                if (!e.hasEquals || settableNameLength(e.key + "=" + e.value) != 0) continue;
+                add(Severity::Warning, inFile(e.line), s.name, e.key,
+                    "refused: the launcher sets no variable that is its own (KESTO_...), is empty or holds a \"%\"");
+            }
+            break;  // only the first section of the name is read
         }
     }
 
