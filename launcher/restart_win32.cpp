@@ -5,6 +5,7 @@
 #include "base/decimal_text.h"
 #include "base/trace.h"
 #include "launcher/launcher.h"
+#include "settings/settings_keys.h"
 
 namespace {
 
