@@ -41,7 +41,8 @@ Arguments readCommandLine(bool standard) {
     arguments.ansi = argumentsFromCommandLine(systemCodePage(), commandLine ? commandLine : "");
     // The ANSI list only tells the launcher's own options ("-nosplash"),
     // which both rules give alike; main gets the wide one.
-    arguments.wide = standard ? standardArgumentsFromCommandLine(wide) : argumentsFromCommandLine(systemWideSpaces(), wide);
+    arguments.wide =
+        standard ? standardArgumentsFromCommandLine(wide) : argumentsFromCommandLine(systemWideSpaces(), wide);
     if (tracing()) {
         trace("command line", commandLine ? commandLine : "");
         trace("arguments", {traceNumber(arguments.ansi.size()), " ", traceList(arguments.ansi),

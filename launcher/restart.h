@@ -24,8 +24,8 @@ struct Launcher;
 // What a restart needs of the start: taken before the launcher changes
 // the working directory or the environment.
 struct RestartPlan {
-    bool armed = false;           // a restart setting is set
-    bool mainReturned = false;    // main was called and returned: its end is the application's
+    bool armed = false;         // a restart setting is set
+    bool mainReturned = false;  // main was called and returned: its end is the application's
     std::string modulePath;
     // The working directory the program was started in and the environment
     // block it was started with (UTF-16), kept for the process's life.

@@ -33,8 +33,8 @@ public:
         // A section that does not fit is cut and answered as size - 2.
         std::string buffer(1024, '\0');
         for (;;) {
-            DWORD length = GetPrivateProfileSectionA(section.c_str(), &buffer[0], static_cast<DWORD>(buffer.size()),
-                                                     file.c_str());
+            DWORD length =
+                GetPrivateProfileSectionA(section.c_str(), &buffer[0], static_cast<DWORD>(buffer.size()), file.c_str());
             if (length < buffer.size() - 2) return splitSectionNames(buffer.data(), length);
             buffer.assign(buffer.size() * 2, '\0');
         }

@@ -139,7 +139,6 @@ void readCommandLineRule(StartSettings& settings, const KeyReader& keys) {
 
 }  // namespace
 
-
 void readChannelSettings(StartSettings& settings, const ProfileReader& reader) {
     KeyReader keys(reader, settings.settingsPath);
     // "Single Instance" first: a start without it, the usual one, reads one key only.
@@ -182,8 +181,8 @@ bool readStartSettings(StartSettings& settings, const CodePage& cp, const Profil
     runtime.preferredVersions = splitString(cp, keys.layered(SettingId::PreferredVersions).value, ";");
 
     const std::string userFile = existingUserFile(settings, cp, sources);
-    runtime.jrePath = userFile.empty() ? keys.layered(SettingId::JrePath).value
-                                       : readUserValue(keys, userFile, SettingId::JrePath);
+    runtime.jrePath =
+        userFile.empty() ? keys.layered(SettingId::JrePath).value : readUserValue(keys, userFile, SettingId::JrePath);
 
     // "server", "favor_server"; anything else: the default.
     const int jvmType = keys.keyword(SettingId::JvmType);

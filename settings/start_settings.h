@@ -109,7 +109,6 @@ public:
 // `settings.settingsPath` is set.
 void readChannelSettings(StartSettings& settings, const ProfileReader& reader);
 
-
 // The settings pass: every other key, in the table's layers. `withSplash`:
 // no "-nosplash" or "/nosplash" was given, so [Display] is read. The
 // location fields of `settings` are set. Fails, after reporting that the

@@ -112,8 +112,7 @@ TEST_F(Restart, TheTraceSaysWhyTheLoopStopped) {
     RestartApp app;
     app.settings("exit 3\n", "Restart On Exit Code=3\r\n");
     EXPECT_EQ(app.run("run -nosplash"), 3u);
-    EXPECT_NE(app.trace().find("none: three restarts within a minute already; the exit code stands"),
-              std::string::npos)
+    EXPECT_NE(app.trace().find("none: three restarts within a minute already; the exit code stands"), std::string::npos)
         << app.trace();
 }
 

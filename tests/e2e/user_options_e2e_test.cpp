@@ -85,7 +85,8 @@ TEST_P(UserVmParameters, FollowTheApplicationsOwn) {
     app.ini("[Product Information]\r\nProduct Name=Example\r\nProduct Code=Edition\r\n" +
             app.mainSettings(std::string("Virtual Machine Parameters=-Xmx512m -Xss2m\r\n") + c.applicationLines));
     const std::string userFile = app.appData + "\\Example\\Edition\\run.ini";
-    const std::string userText = "[Java Runtime Environment]\r\nVirtual Machine Parameters=-Xmx2g -Dwho=%USERNAME%x\r\n";
+    const std::string userText =
+        "[Java Runtime Environment]\r\nVirtual Machine Parameters=-Xmx2g -Dwho=%USERNAME%x\r\n";
     if (c.userFile) {
         CreateDirectoryA((app.appData + "\\Example").c_str(), nullptr);
         CreateDirectoryA((app.appData + "\\Example\\Edition").c_str(), nullptr);
@@ -103,11 +104,11 @@ TEST_P(UserVmParameters, FollowTheApplicationsOwn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UserVmParameters,
-    testing::Values(UserCase{"UserFileFollows", true, "", {"-Xmx512m", "-Xss2m", "-Xmx2g", "-Dwho=ux"}},
-                    UserCase{"TurnedOff", true, "User VM Parameters=no\r\n", {"-Xmx512m", "-Xss2m"}},
-                    UserCase{"OnlyNoTurnsItOff", true, "User VM Parameters=No\r\n",
-                             {"-Xmx512m", "-Xss2m", "-Xmx2g", "-Dwho=ux"}},
-                    UserCase{"NoUserFile", false, "", {"-Xmx512m", "-Xss2m"}}),
+    testing::Values(
+        UserCase{"UserFileFollows", true, "", {"-Xmx512m", "-Xss2m", "-Xmx2g", "-Dwho=ux"}},
+        UserCase{"TurnedOff", true, "User VM Parameters=no\r\n", {"-Xmx512m", "-Xss2m"}},
+        UserCase{"OnlyNoTurnsItOff", true, "User VM Parameters=No\r\n", {"-Xmx512m", "-Xss2m", "-Xmx2g", "-Dwho=ux"}},
+        UserCase{"NoUserFile", false, "", {"-Xmx512m", "-Xss2m"}}),
     [](const testing::TestParamInfo<UserCase>& info) { return std::string(info.param.name); });
 
 struct RuleCase {
@@ -149,7 +150,8 @@ TEST_P(CommandLineRule, SplitsForMainAndTheHandOver) {
             auto at = std::find(lines.begin(), lines.end(), event);
             ASSERT_NE(at, lines.end()) << event;
             Strings args;
-            for (auto it = at + 2; it != lines.end() && it->rfind("arg: ", 0) == 0; it += 2) args.push_back(it->substr(5));
+            for (auto it = at + 2; it != lines.end() && it->rfind("arg: ", 0) == 0; it += 2)
+                args.push_back(it->substr(5));
             EXPECT_EQ(args, c.arguments) << event;
         }
     }
@@ -157,11 +159,13 @@ TEST_P(CommandLineRule, SplitsForMainAndTheHandOver) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineRule,
-    testing::Values(RuleCase{"Standard", "Command Line=standard\r\n",
-                             {"say", "\"hi\"", "C:\\My Dir\\", "premid dlepost", "a", "b"}},
-                    RuleCase{"OwnRulesByDefault", "", {"say", "\\\"hi\\\"", "C:\\My Dir\\\\", "pre\"mid", "dle\"post", "a\tb"}},
-                    RuleCase{"OnlyStandardExactly", "Command Line=Standard\r\n",
-                             {"say", "\\\"hi\\\"", "C:\\My Dir\\\\", "pre\"mid", "dle\"post", "a\tb"}}),
+    testing::Values(
+        RuleCase{
+            "Standard", "Command Line=standard\r\n", {"say", "\"hi\"", "C:\\My Dir\\", "premid dlepost", "a", "b"}},
+        RuleCase{"OwnRulesByDefault", "", {"say", "\\\"hi\\\"", "C:\\My Dir\\\\", "pre\"mid", "dle\"post", "a\tb"}},
+        RuleCase{"OnlyStandardExactly",
+                 "Command Line=Standard\r\n",
+                 {"say", "\\\"hi\\\"", "C:\\My Dir\\\\", "pre\"mid", "dle\"post", "a\tb"}}),
     [](const testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -10,7 +10,20 @@
 namespace testvm {
 
 struct Script {
-    enum class Kind { PrintArgs, Print, ErrorPrint, Sleep, Thread, ThreadUntil, Throw, Exit, CtrlCHandler, Crash, ExitFirst, ExitLater };
+    enum class Kind {
+        PrintArgs,
+        Print,
+        ErrorPrint,
+        Sleep,
+        Thread,
+        ThreadUntil,
+        Throw,
+        Exit,
+        CtrlCHandler,
+        Crash,
+        ExitFirst,
+        ExitLater
+    };
     struct Step {
         Kind kind;
         std::string text;  // print, eprint: ANSI text; throw: the class, internal form; thread-until: event

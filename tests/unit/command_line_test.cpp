@@ -101,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StandardCase{"empty", u"", {}}, StandardCase{"program only", u"app.exe", {}},
         StandardCase{"escaped quotes", u"app.exe say \\\"hi\\\"", {u"say", u"\"hi\""}},
-        StandardCase{"doubled backslash before the closing quote", u"app.exe \"C:\\My Dir\\\\\" next",
+        StandardCase{"doubled backslash before the closing quote",
+                     u"app.exe \"C:\\My Dir\\\\\" next",
                      {u"C:\\My Dir\\", u"next"}},
         StandardCase{"quote opens inside an argument", u"app.exe pre\"mid dle\"post", {u"premid dlepost"}},
         StandardCase{"tabs separate", u"app.exe\ta\t\tb ", {u"a", u"b"}},

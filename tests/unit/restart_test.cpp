@@ -25,7 +25,7 @@ TEST(RestartExitCodes, ListedCodesAndTheirForms) {
         {"-2147483648", -2147483648LL, true},
         {"0", 0, true},
         {"007", 7, true},
-        {"x;7", 7, true},   // a bad piece is skipped
+        {"x;7", 7, true},  // a bad piece is skipped
         {"7x", 7, false},
         {"4294967296", 0, false},  // beyond 32 bits: no code
         {"-", 0, false},

@@ -583,8 +583,9 @@ private:
         const std::string v = value(k);
         if (!listsExitCode(v, kEveryExitCode)) {
             add(Severity::Warning, locate(k), k.section, k.key,
-                inQuotes(v) + " holds a piece that is no exit code (decimal, up to 32 bits, separated by \";\"): "
-                              "that piece never restarts the application");
+                inQuotes(v) +
+                    " holds a piece that is no exit code (decimal, up to 32 bits, separated by \";\"): "
+                    "that piece never restarts the application");
         }
     }
 
