@@ -44,6 +44,54 @@ std::vector<Text> withoutFirst(std::vector<Text> list) {
 
 }  // namespace
 
+// The program's name runs to the next quote when it begins with one, else
+// to the first blank or tab, without escapes. Then blanks and tabs separate
+// outside quotes; 2n backslashes before a quote are n backslashes and the
+// quote opens or closes a quoted stretch, 2n+1 are n and a literal quote;
+// other backslashes are ordinary; of a run of quotes every third is a
+// literal one, as the system's own parser has it.
+std::vector<std::u16string> standardArgumentsFromCommandLine(const std::u16string& text) {
+    std::vector<std::u16string> list;
+    const std::size_t n = text.size();
+    auto blank = [&](std::size_t k) { return text[k] == ' ' || text[k] == '\t'; };
+    std::size_t i = 0;
+    if (n > 0 && text[0] == '"') {
+        i = text.find('"', 1);
+        i = i == std::u16string::npos ? n : i + 1;
+    } else {
+        while (i < n && !blank(i)) ++i;
+    }
+    for (;;) {
+        while (i < n && blank(i)) ++i;
+        if (i >= n) return list;
+        std::u16string piece;
+        int quotes = 0;  // 1 inside a quoted stretch
+        std::size_t backslashes = 0;
+        while (i < n && (quotes || !blank(i))) {
+            const char16_t c = text[i++];
+            if (c != '"') {
+                backslashes = c == '\\' ? backslashes + 1 : 0;
+                piece += c;
+                continue;
+            }
+            piece.resize(piece.size() - (backslashes + 1) / 2);
+            if (backslashes % 2)
+                piece += c;
+            else
+                ++quotes;
+            backslashes = 0;
+            for (; i < n && text[i] == '"'; ++i) {
+                if (++quotes == 3) {
+                    piece += c;
+                    quotes = 0;
+                }
+            }
+            if (quotes == 2) quotes = 0;
+        }
+        list.push_back(std::move(piece));
+    }
+}
+
 void splitArguments(const CodePage& cp, const std::string& text, std::vector<std::string>& list) {
     splitPieces(text, list, [&](char c, std::size_t from) { return findChar(cp, text, c, from); });
 }

@@ -25,6 +25,12 @@ std::vector<std::u16string> argumentsFromCommandLine(const std::u16string& space
 // code unit that byte b decodes to (0 where it decodes to none).
 std::u16string wideSpacesOf(const CodePage& cp, const std::u16string& singleBytes);
 
+// The arguments of a whole wide command line by the C runtime's rules (the
+// system's CommandLineToArgvW), its first piece (the program) dropped:
+// blanks and tabs separate outside quotes, backslashes escape a quote, a
+// quote may open or close a quoted stretch anywhere in an argument.
+std::vector<std::u16string> standardArgumentsFromCommandLine(const std::u16string& commandLine);
+
 // Index of the first entry equal to `text` (case-sensitive, whole entry), or -1.
 int findArgument(const std::vector<std::string>& list, const std::string& text);
 
@@ -37,5 +43,6 @@ struct Arguments {
 
 // ---- Win32 glue ------------------------------------------------------------
 
-// The arguments of the process command line and of its wide form.
-Arguments readCommandLine();
+// The arguments of the process command line and of its wide form, by the
+// launcher's own rules; with `standard`, the wide form's by the C runtime's.
+Arguments readCommandLine(bool standard = false);

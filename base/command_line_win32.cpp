@@ -32,14 +32,17 @@ bool fitsCodePage(const std::u16string& text) {
 
 }  // namespace
 
-Arguments readCommandLine() {
+Arguments readCommandLine(bool standard) {
     Arguments arguments;
     const char* commandLine = GetCommandLineA();
-    arguments.ansi = argumentsFromCommandLine(systemCodePage(), commandLine ? commandLine : "");
     static_assert(sizeof(WCHAR) == sizeof(char16_t), "UTF-16 code units");
-    const WCHAR* wide = GetCommandLineW();
+    const WCHAR* wideLine = GetCommandLineW();
+    const std::u16string wide = wideLine ? reinterpret_cast<const char16_t*>(wideLine) : u"";
+    arguments.ansi = argumentsFromCommandLine(systemCodePage(), commandLine ? commandLine : "");
+    // The ANSI list only tells the launcher's own options ("-nosplash"),
+    // which both rules give alike; main gets the wide one.
     arguments.wide =
-        argumentsFromCommandLine(systemWideSpaces(), wide ? reinterpret_cast<const char16_t*>(wide) : u"");
+        standard ? standardArgumentsFromCommandLine(wide) : argumentsFromCommandLine(systemWideSpaces(), wide);
     if (tracing()) {
         trace("command line", commandLine ? commandLine : "");
         trace("arguments", {traceNumber(arguments.ansi.size()), " ", traceList(arguments.ansi),

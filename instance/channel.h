@@ -48,6 +48,13 @@ std::int32_t waitForReply(InstanceChannel& channel);
 // held until now, call `mainClass`'s secondaryMain on `vm` from here on.
 void openStartGate(InstanceChannel& channel, JavaVM* vm, const std::string& mainClass);
 
+// In the first instance, before the program starts again as the process
+// `successor` (created suspended): stops the listener and names that
+// process in the block, which this process keeps mapped while it lives, so
+// the successor becomes the first instance and starts in between wait for
+// its listener.
+void handChannelTo(InstanceChannel& channel, const std::string& modulePath, std::uint32_t successor);
+
 // Stops the listener (first instance) and closes the block, then the start
 // gate. Forwarding workers still running are not waited for.
 void closeChannel(InstanceChannel& channel);

@@ -309,6 +309,10 @@ public:
         UniqueKernelHandle first(OpenProcess(SYNCHRONIZE, FALSE, processId));
         if (first) WaitForSingleObject(first.get(), INFINITE);
     }
+    void waitForListener(std::uint32_t processId) override {
+        UniqueKernelHandle first(OpenProcess(SYNCHRONIZE, FALSE, processId));
+        if (first) WaitForSingleObject(first.get(), 20);
+    }
 
 private:
     InstanceChannel& channel_;
@@ -361,12 +365,34 @@ void openStartGate(InstanceChannel& channel, JavaVM* vm, const std::string& main
     SetEvent(channel.startGate.get());
 }
 
+namespace {
+
+void stopListener(InstanceChannel& channel) {
+    if (channel.first && channel.listenerThread) {
+        if (PostThreadMessageA(block(channel).listenerThreadId, WM_QUIT, 0, 0))
+            WaitForSingleObject(channel.listenerThread.get(), INFINITE);
+    }
+    channel.listenerThread.reset();
+}
+
+}  // namespace
+
+void handChannelTo(InstanceChannel& channel, const std::string& modulePath, std::uint32_t successor) {
+    if (!channel.inUse || !channel.first) return;
+    // Under the hand-over lock: a later start that holds it is still
+    // served by this listener; one that comes after finds the successor.
+    UniqueKernelHandle lock(CreateMutexA(nullptr, FALSE, ChannelNames(modulePath).lock.c_str()));
+    const DWORD held = lock ? WaitForSingleObject(lock.get(), kHandOverLockLimit) : WAIT_FAILED;
+    stopListener(channel);
+    block(channel).listenerThreadId = 0;
+    block(channel).firstProcessId = successor;
+    channel.first = false;
+    if (held == WAIT_OBJECT_0 || held == WAIT_ABANDONED) ReleaseMutex(lock.get());
+}
+
 void closeChannel(InstanceChannel& channel) {
     if (channel.inUse) {
-        if (channel.first && channel.listenerThread) {
-            if (PostThreadMessageA(block(channel).listenerThreadId, WM_QUIT, 0, 0))
-                WaitForSingleObject(channel.listenerThread.get(), INFINITE);
-        }
+        stopListener(channel);
         channel.block.reset();
         channel.mapping.reset();
     }

@@ -120,7 +120,7 @@ HandOver handOver(const ChannelNames& names, const std::vector<std::u16string>& 
     }
 }
 
-enum class Attempt { Done, Failed, Retry };
+enum class Attempt { Done, Failed, Retry, Wait };
 
 // One try at the channel. `endedFirst`: the first instance an earlier try
 // found ending and waited for (0 on the first try); its block may be taken
@@ -136,6 +136,9 @@ Attempt tryChannel(InstanceChannel& channel, const ChannelNames& names,
         return Attempt::Done;
     }
     channel.first = mapped == BlockMapping::Created;
+    // A first instance that restarts its program names the new process
+    // in the block before it starts it: that process is the first now.
+    if (!channel.first && system.block().firstProcessId == system.processId()) channel.first = true;
     if (!channel.first) {
         const std::uint32_t firstId = system.block().firstProcessId;
         const FirstProcess check = firstId == 0 ? FirstProcess::NotAlive : system.checkFirst(firstId);
@@ -163,6 +166,14 @@ Attempt tryChannel(InstanceChannel& channel, const ChannelNames& names,
         startListening(channel, names, system);
         return Attempt::Done;
     }
+    // Handed on by a restart, the channel waits for its new first
+    // instance's listener; this start waits with it, and its arguments go
+    // to that instance.
+    if (system.block().listenerThreadId == 0) {
+        ending = system.block().firstProcessId;
+        system.unmapBlock();
+        return Attempt::Wait;
+    }
     switch (handOver(names, wideArguments, system)) {
         case HandOver::Delivered:
             return Attempt::Done;
@@ -183,9 +194,17 @@ bool joinChannel(InstanceChannel& channel, const ChannelNames& names, const std:
                  HandOverSystem& system) {
     channel.inUse = true;
     std::uint32_t endedFirst = 0;
+    int listenerWaits = 0;
     for (int attempt = 0; attempt < kAttemptLimit; ++attempt) {
         std::uint32_t ending = 0;
         const Attempt result = tryChannel(channel, names, wideArguments, system, endedFirst, ending);
+        if (result == Attempt::Wait) {
+            if (++listenerWaits == kListenerWaitLimit) break;
+            // Not counted: the first instance is alive and about to listen.
+            system.waitForListener(ending);
+            --attempt;
+            continue;
+        }
         if (result != Attempt::Retry) return result == Attempt::Done;
         // Its arguments are not lost: this start waits until the ending
         // first instance is gone and tries again, to be the first itself.

@@ -34,6 +34,8 @@ constexpr std::uint32_t kCopyLimit = 5000;
 // A later start that finds first instances ending again and again gives up
 // the channel rather than loop.
 constexpr int kAttemptLimit = 8;
+// Pauses (waitForListener) for a new first instance's listener, at most.
+constexpr int kListenerWaitLimit = 3000;
 
 // The system operations of one join; one Win32 implementation (which keeps
 // what it opens in the InstanceChannel), a scripted fake in the tests.
@@ -89,6 +91,9 @@ public:
 
     // Waits, unbounded, until the process `processId` has ended.
     virtual void waitForEnd(std::uint32_t processId) = 0;
+    // A short pause, ended early by the end of the process `processId`: it
+    // holds the channel but does not listen yet.
+    virtual void waitForListener(std::uint32_t processId) = 0;
 };
 
 // Joins the channel named by `names` (see openChannel, channel.h, for the

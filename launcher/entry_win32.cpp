@@ -29,7 +29,8 @@ std::int32_t runLauncher() {
     }
     if (!launcher.initialize()) return -1;
     if (tracing()) trace("start", "initialised; running");
-    const std::int32_t code = launcher.run();
+    std::int32_t code = launcher.run();
+    if (launcher.restart.armed) code = launcher.finish(code);
     teardown.emplace(StartPhase::Teardown);
     return code;
 }

@@ -9,6 +9,7 @@
 #include "base/command_line.h"
 #include "base/messages.h"
 #include "instance/channel.h"
+#include "launcher/restart.h"
 #include "settings/start_settings.h"
 #include "splash/splash.h"
 #include "vmhost/vm_host.h"
@@ -45,6 +46,10 @@ struct Launcher {
     // the VM and calls main. Its exit code: 0 when main was called and
     // returned.
     std::uint32_t runMain();
+    // With a restart setting: ends the application as the teardown does
+    // and, when `code` asks for it, starts the program again; the process
+    // exit code.
+    std::int32_t finish(std::int32_t code);
 
     // The teardown releases what these own in its fixed order; whatever it
     // leaves goes with the members, in reverse declaration order.
@@ -55,4 +60,5 @@ struct Launcher {
     std::string vmLibraryPath;  // the runtime choice: the jvm.dll the search found, loaded for good
     VmHost vm;
     InstanceChannel channel;
+    RestartPlan restart;
 };

@@ -76,6 +76,8 @@ bool Launcher::initialize() {
         StartPhaseTimer timer(StartPhase::Settings);
         if (!locateSettings(settings, modulePath, exeFolder)) return false;
         loadChannelSettings(settings);
+        // Before the channel: a later start hands over what main would get.
+        if (settings.standardCommandLine) arguments = readCommandLine(true);
     }
     if (settings.singleInstance) {
         StartPhaseTimer timer(StartPhase::Channel);
@@ -87,7 +89,9 @@ bool Launcher::initialize() {
         StartPhaseTimer timer(StartPhase::Settings);
         settings.carriesJar = executableCarriesJar(modulePath);
         if (!loadStartSettings(settings, !splashSuppressed(arguments.ansi), reporter)) return false;
+        if (settings.standardCommandLine && !settings.singleInstance) arguments = readCommandLine(true);
     }
+    if (!settings.restartExitCodes.empty() || settings.restartOnCrash) armRestart(*this, modulePath);
     if (settings.overrideWorkingDir) setWorkingDirectory(modulePath);
     StartPhaseTimer timer(StartPhase::RuntimeSearch);
     return locateVmLibrary(settings, vmLibraryPath);
@@ -118,7 +122,10 @@ std::int32_t Launcher::run() {
         StartPhaseTimer timer(StartPhase::VmOptions);
         if (!assembleVmOptions(vm, settings, vmLibraryPath, arguments, reporter)) return -1;
     }
-    if (runMain() == 0) return 0;
+    if (runMain() == 0) {
+        restart.mainReturned = true;
+        return 0;
+    }
     closeNativeSplash(splash);
     return -1;
 }
@@ -129,6 +136,14 @@ std::uint32_t Launcher::runMain() {
     StartPhaseTimer timer(StartPhase::JavaThread);
     LauncherMainHost host(*this);
     return runJavaMain(vm, arguments.wide, host);
+}
+
+std::int32_t Launcher::finish(std::int32_t code) {
+    // The application's threads end first: its end is only then complete.
+    closeSplash(splash);
+    destroyVm(vm);
+    if (restart.mainReturned && restartsOn(*this, code)) restartProgram(*this, code);
+    return code;
 }
 
 Launcher::~Launcher() {

@@ -67,3 +67,9 @@ std::string KnownSectionsReader::read(const std::string& file, const std::string
     if (known.listed && !sectionMayBeListed(known.sections, section)) return std::string();
     return reader_.read(file, section, key);
 }
+
+std::vector<std::string> KnownSectionsReader::readSection(const std::string& file, const std::string& section) const {
+    const Listing& known = listing(file);
+    if (known.listed && !sectionMayBeListed(known.sections, section)) return {};
+    return reader_.readSection(file, section);
+}

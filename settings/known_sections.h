@@ -36,6 +36,7 @@ public:
     KnownSectionsReader(const ProfileReader& reader, const SectionLister& lister) : reader_(reader), lister_(lister) {}
 
     std::string read(const std::string& file, const std::string& section, const std::string& key) const override;
+    std::vector<std::string> readSection(const std::string& file, const std::string& section) const override;
     // Drops every kept list: the launcher has written a settings file, so
     // the next read asks the system again.
     void forget() { known_.clear(); }

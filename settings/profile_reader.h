@@ -1,6 +1,7 @@
 #pragma once
 // Reading one key of an INI file by the system's private-profile rules.
 #include <string>
+#include <vector>
 
 // The value of `key` in `section` of `file`; empty when the file, the
 // section or the key does not exist. Any length is read whole.
@@ -12,6 +13,10 @@ class ProfileReader {
 public:
     virtual ~ProfileReader() = default;
     virtual std::string read(const std::string& file, const std::string& section, const std::string& key) const = 0;
+    // The lines of `section` in `file` as the system gives them ("NAME=value",
+    // in the file's order); none when the file or the section does not exist.
+    // Only for sections whose every key is the reader's to interpret.
+    virtual std::vector<std::string> readSection(const std::string&, const std::string&) const { return {}; }
 };
 
 // The reader the launcher uses: readProfileString for every key in a

@@ -28,6 +28,17 @@ public:
     std::string read(const std::string& file, const std::string& section, const std::string& key) const override {
         return readProfileString(file, section, key);
     }
+    std::vector<std::string> readSection(const std::string& file, const std::string& section) const override {
+        StartPhaseTimer timer(StartPhase::Settings);
+        // A section that does not fit is cut and answered as size - 2.
+        std::string buffer(1024, '\0');
+        for (;;) {
+            DWORD length =
+                GetPrivateProfileSectionA(section.c_str(), &buffer[0], static_cast<DWORD>(buffer.size()), file.c_str());
+            if (length < buffer.size() - 2) return splitSectionNames(buffer.data(), length);
+            buffer.assign(buffer.size() * 2, '\0');
+        }
+    }
 };
 
 class SystemSectionLister : public SectionLister {

@@ -21,8 +21,8 @@ bool sameName(const std::string& a, const char* b, bool ignoreCase) {
 
 }  // namespace
 
-const char* const settingSections[5] = {kProductInformation, kJavaRuntimeEnvironment, kClassPath, kApplication,
-                                        kDisplay};
+const char* const settingSections[6] = {kProductInformation, kJavaRuntimeEnvironment, kClassPath, kApplication,
+                                        kDisplay, kEnvironment};
 
 constexpr SettingKey settingKeys[] = {
     {SettingId::ProductCode, kProductInformation, kProductCode,
@@ -227,6 +227,41 @@ constexpr SettingKey settingKeys[] = {
      {"auto"},
      "off",
      "a class-data archive kept for the application and runtime, mapped by later starts"},
+    {SettingId::RestartOnExitCode, kApplication, kRestartOnExitCode,
+     L,
+     SettingValue::ExitCodes,
+     None,
+     {},
+     "no restart",
+     "start again on one of these exit codes"},
+    {SettingId::RestartOnCrash, kApplication, kRestartOnCrash,
+     L,
+     SettingValue::Keyword,
+     Exact,
+     {"yes"},
+     "no restart",
+     "start again after a VM crash"},
+    {SettingId::UserVmParameters, kJavaRuntimeEnvironment, kUserVmParameters,
+     P,
+     SettingValue::Keyword,
+     Exact,
+     {"no"},
+     "the user's follow",
+     "no user VM parameters"},
+    {SettingId::EnvironmentVariable, kEnvironment, kEnvironmentVariable,
+     P,
+     SettingValue::Variable,
+     None,
+     {},
+     "unchanged",
+     "sets NAME; KESTO_* refused"},
+    {SettingId::CommandLine, kApplication, kCommandLine,
+     P,
+     SettingValue::Keyword,
+     Exact,
+     {"standard"},
+     "own rules",
+     "the C runtime's rules", SettingPass::BeforeChannel},
 };
 
 const std::size_t settingKeyCount = sizeof settingKeys / sizeof settingKeys[0];
@@ -239,7 +274,7 @@ constexpr bool rowsInIdOrder() {
     return true;
 }
 static_assert(rowsInIdOrder(), "every row stands at the index of its id");
-static_assert(sizeof settingKeys / sizeof settingKeys[0] == static_cast<std::size_t>(SettingId::ClassDataSharing) + 1,
+static_assert(sizeof settingKeys / sizeof settingKeys[0] == static_cast<std::size_t>(SettingId::CommandLine) + 1,
               "a row for every id");
 }  // namespace
 
@@ -253,6 +288,7 @@ int keywordIndex(const SettingKey& key, const std::string& value) {
 }
 
 const SettingKey* findSettingKey(const std::string& section, const std::string& key, bool ignoreCase) {
+    if (sameName(section, kEnvironment, ignoreCase)) return &settingKey(SettingId::EnvironmentVariable);
     for (const SettingKey& k : settingKeys) {
         if (sameName(section, k.section, ignoreCase) && sameName(key, k.key, ignoreCase)) return &k;
     }
@@ -269,3 +305,29 @@ bool isSettingSection(const std::string& section, bool ignoreCase) {
 bool isAllowedKeyword(const SettingKey& key, const std::string& value) { return keywordIndex(key, value) >= 0; }
 
 bool isLayered(SettingRead read) { return read != SettingRead::Plain; }
+
+bool listsExitCode(const std::string& text, std::int64_t code) {
+    bool listed = false, all = true;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find(';', start);
+        if (end == std::string::npos) end = text.size();
+        std::size_t i = start, last = end;
+        start = end + 1;
+        while (i < last && (text[i] == ' ' || text[i] == '\t')) ++i;
+        while (last > i && (text[last - 1] == ' ' || text[last - 1] == '\t')) --last;
+        if (i == last) continue;  // an empty piece names no code
+        const bool negative = text[i] == '-';
+        i += negative;
+        // Up to the system's 32 bits: 4294967295 and -1 are the same code.
+        std::uint64_t value = 0;
+        bool valid = i < last;
+        for (; i < last && valid; ++i) {
+            value = value * 10 + static_cast<unsigned>(text[i] - '0');
+            valid = text[i] >= '0' && text[i] <= '9' && value <= (negative ? 0x80000000u : 0xFFFFFFFFu);
+        }
+        all = all && valid;
+        listed = listed || (valid && static_cast<std::uint32_t>(negative ? 0 - value : value) ==
+                                         static_cast<std::uint32_t>(code));
+    }
+    return code == kEveryExitCode ? all : listed;
+}

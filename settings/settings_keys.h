@@ -4,6 +4,7 @@
 // them: the launcher reads keys only through it (settings/start_settings.h),
 // and the settings checker and the settings reference are made from it.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // The names of the sections and keys, for the table below and for every
@@ -14,6 +15,7 @@ inline constexpr char kJavaRuntimeEnvironment[] = "Java Runtime Environment";
 inline constexpr char kClassPath[] = "Class Path";
 inline constexpr char kApplication[] = "Application";
 inline constexpr char kDisplay[] = "Display";
+inline constexpr char kEnvironment[] = "Environment";
 // [Product Information]
 inline constexpr char kProductCode[] = "Product Code";
 inline constexpr char kUpgradeCode[] = "Upgrade Code";
@@ -48,6 +50,12 @@ inline constexpr char kPrefferNativeSplash[] = "Preffer Native Splash Screen";
 inline constexpr char kPreferNativeSplash[] = "Prefer Native Splash Screen";
 // [Java Runtime Environment], added later
 inline constexpr char kClassDataSharing[] = "Class Data Sharing";
+inline constexpr char kRestartOnExitCode[] = "Restart On Exit Code";
+inline constexpr char kRestartOnCrash[] = "Restart On Crash";
+inline constexpr char kUserVmParameters[] = "User VM Parameters";
+// [Environment]: every key is the name of a variable; the row's key stands for them.
+inline constexpr char kEnvironmentVariable[] = "NAME";
+inline constexpr char kCommandLine[] = "Command Line";
 
 // Every key of the table, in the table's order: the launcher reads a key
 // only by its id, so every read goes by the table's row.
@@ -81,6 +89,11 @@ enum class SettingId : unsigned char {
     MainModule,
     ModulePath,
     ClassDataSharing,
+    RestartOnExitCode,
+    RestartOnCrash,
+    UserVmParameters,
+    EnvironmentVariable,
+    CommandLine,
 };
 
 // How a key reaches the launcher.
@@ -105,6 +118,8 @@ enum class SettingValue {
     ModuleName,    // a module name, optionally followed by "/" and its main class
     VmParameters,  // VM options separated by blanks
     Arguments,     // further arguments for the application
+    ExitCodes,     // decimal exit codes separated by ";"
+    Variable,      // an environment variable's value, references expanded
 };
 
 // How a keyword value is compared.
@@ -147,13 +162,14 @@ const SettingKey& settingKey(SettingId id);
 int keywordIndex(const SettingKey& key, const std::string& value);
 
 // The sections, in the order a packager reads them.
-extern const char* const settingSections[5];
+extern const char* const settingSections[6];
 extern const SettingKey settingKeys[];
 extern const std::size_t settingKeyCount;
 
 // The key of exactly `section` and `key`, or with letter case ignored (as
 // the system's profile functions compare names in the settings file);
-// null when the launcher reads no such key.
+// null when the launcher reads no such key. Every key of [Environment] is
+// its one row.
 const SettingKey* findSettingKey(const std::string& section, const std::string& key, bool ignoreCase);
 // Whether `section` is a section the launcher reads.
 bool isSettingSection(const std::string& section, bool ignoreCase);
@@ -161,3 +177,10 @@ bool isSettingSection(const std::string& section, bool ignoreCase);
 bool isAllowedKeyword(const SettingKey& key, const std::string& value);
 // Whether a key of this kind can come from the embedded block or a "+" section.
 bool isLayered(SettingRead read);
+
+// Whether the "Restart On Exit Code" text, decimal codes separated by ";"
+// (blanks around each allowed), lists `code`; a negative code and its
+// 32-bit unsigned form are the same, and a piece that is no such code is
+// skipped. With kEveryExitCode: whether every piece is such a code.
+inline constexpr std::int64_t kEveryExitCode = -(std::int64_t(1) << 40);
+bool listsExitCode(const std::string& text, std::int64_t code);

@@ -57,21 +57,23 @@ void traceFileSetting(SettingId id, const std::string& value) {
     traceSetting(key.section, key.key, value, "file");
 }
 
-std::string readJrePath(const StartSettings& settings, const CodePage& cp, const KeyReader& keys,
-                        const SettingsSources& sources) {
-    if (usesUserSettingsFile(settings.ntPlatform, settings.isService)) {
-        std::string userFile = userSettingsLocation(cp, settings.modulePath, settings.appData, settings.productName,
-                                                    settings.productCode)
-                                   .file;
-        if (userFile.size() < kMaxPath && sources.fileExists(userFile)) {
-            const SettingKey& key = settingKey(SettingId::JrePath);
-            std::string value = keys.reader().read(userFile, key.section, key.key);
-            if (tracing()) traceSetting(key.section, key.key, value, ("per-user file " + userFile).c_str());
-            return value;
-        }
-        if (tracing()) trace("settings", {"per-user file ", userFile, ": not found"});
-    }
-    return keys.layered(SettingId::JrePath).value;
+// The per-user settings file when this start uses one and it exists; empty
+// otherwise. Asked once: "JRE Path" and the user's VM parameters come from it.
+std::string existingUserFile(const StartSettings& settings, const CodePage& cp, const SettingsSources& sources) {
+    if (!usesUserSettingsFile(settings.ntPlatform, settings.isService)) return std::string();
+    std::string userFile =
+        userSettingsLocation(cp, settings.modulePath, settings.appData, settings.productName, settings.productCode)
+            .file;
+    if (userFile.size() < kMaxPath && sources.fileExists(userFile)) return userFile;
+    if (tracing()) trace("settings", {"per-user file ", userFile, ": not found"});
+    return std::string();
+}
+
+std::string readUserValue(const KeyReader& keys, const std::string& userFile, SettingId id) {
+    const SettingKey& key = settingKey(id);
+    std::string value = keys.reader().read(userFile, key.section, key.key);
+    if (tracing()) traceSetting(key.section, key.key, value, ("per-user file " + userFile).c_str());
+    return value;
 }
 
 // "JVM Source": favor_JRE, favor_JDK, only_JRE, only_JDK. An unknown value
@@ -143,6 +145,15 @@ void readMainModule(StartSettings& settings, const CodePage& cp, const KeyReader
 
 }  // namespace
 
+namespace {
+
+void readCommandLineRule(StartSettings& settings, const KeyReader& keys) {
+    settings.standardCommandLine = keys.keyword(SettingId::CommandLine) == 0;
+    if (tracing() && settings.standardCommandLine) trace("command line", "split by the C runtime's rules");
+}
+
+}  // namespace
+
 void readChannelSettings(StartSettings& settings, const ProfileReader& reader) {
     KeyReader keys(reader, settings.settingsPath);
     // "Single Instance" first: a start without it, the usual one, reads one key only.
@@ -154,7 +165,10 @@ void readChannelSettings(StartSettings& settings, const ProfileReader& reader) {
     if (keys.keyword(SettingId::ApplicationType, keys.plain(SettingId::ApplicationType)) == 0) {
         settings.singleInstance = false;
         if (tracing()) trace("single instance", "off (a service)");
+        return;
     }
+    // Before the channel: a later start hands over what main would get.
+    readCommandLineRule(settings, keys);
 }
 
 bool readStartSettings(StartSettings& settings, const CodePage& cp, const ProfileReader& reader,
@@ -181,7 +195,9 @@ bool readStartSettings(StartSettings& settings, const CodePage& cp, const Profil
 
     runtime.preferredVersions = splitString(cp, keys.layered(SettingId::PreferredVersions).value, ";");
 
-    runtime.jrePath = readJrePath(settings, cp, keys, sources);
+    const std::string userFile = existingUserFile(settings, cp, sources);
+    runtime.jrePath =
+        userFile.empty() ? keys.layered(SettingId::JrePath).value : readUserValue(keys, userFile, SettingId::JrePath);
 
     // "server", "favor_server"; anything else: the default.
     const int jvmType = keys.keyword(SettingId::JvmType);
@@ -214,10 +230,20 @@ bool readStartSettings(StartSettings& settings, const CodePage& cp, const Profil
     settings.libraryPath = keys.layered(SettingId::LibraryPath);
     settings.vmParameters = keys.layered(SettingId::VmParameters);
     settings.classDataSharing = keys.keyword(SettingId::ClassDataSharing) == 0;
+    // The file a user can write, read only when it exists (asked above anyway).
+    if (!userFile.empty() && keys.keyword(SettingId::UserVmParameters) != 0)
+        settings.userVmParameters = readUserValue(keys, userFile, SettingId::VmParameters);
     settings.outputFile = keys.layered(SettingId::OutputFile);
     settings.errorFile = keys.layered(SettingId::ErrorFile);
     settings.cmd = keys.layered(SettingId::Cmd);
     if (withSplash) readSplashSettings(settings.splash, keys, settings.exeFolder);
+
+    settings.restartExitCodes = keys.layered(SettingId::RestartOnExitCode).value;
+    // Without the channel it was not read before.
+    if (!settings.singleInstance) readCommandLineRule(settings, keys);
+    settings.restartOnCrash = keys.keyword(SettingId::RestartOnCrash) == 0;
+    // Each line is traced as it is applied.
+    settings.environment = keys.reader().readSection(settings.settingsPath, kEnvironment);
 
     runtime.jrePath = resolveFromFolder(runtime.jrePath, settings.exeFolder);
     return true;

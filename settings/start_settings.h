@@ -2,6 +2,7 @@
 // The settings of this start: every key of the key table, read once (by its
 // row: layer, keyword rule and pass) into typed values that the subsystems
 // take. Nothing else reads the settings file.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,16 @@ struct StartSettings {
     SettingText cmd;
 
     SplashSettings splash;
+
+    // "Restart On Exit Code" as written (listsExitCode reads it); empty: no restart.
+    std::string restartExitCodes;
+    bool restartOnCrash = false;  // "Restart On Crash"
+    // "Virtual Machine Parameters" of the per-user file (unless "User VM
+    // Parameters" is "no"): they follow the application's own.
+    std::string userVmParameters;
+    // [Environment]: "NAME=value" lines of the settings file, in its order.
+    std::vector<std::string> environment;
+    bool standardCommandLine = false;  // "Command Line" is "standard"
 };
 
 // What the settings pass asks the system in the middle of its work, once
@@ -98,8 +109,9 @@ public:
 };
 
 // Reads the keys of the pass before the single-instance channel from the
-// settings file alone: "Single Instance" (only "yes" turns the mode on) and
-// "Application Type" ("service" turns it off). `settings.settingsPath` is set.
+// settings file alone: "Command Line", "Single Instance" (only "yes" turns
+// the mode on) and "Application Type" ("service" turns it off).
+// `settings.settingsPath` is set.
 void readChannelSettings(StartSettings& settings, const ProfileReader& reader);
 
 // The settings pass: every other key, in the table's layers. `withSplash`:

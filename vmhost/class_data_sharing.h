@@ -81,7 +81,7 @@ struct VmHost;
 // With "Class Data Sharing" set to "auto", right after the class path
 // option: the runtime's version from its "release" file, the archive folder
 // named as the per-user file under LOCALAPPDATA, and the options of
-// `vm.archive`. When this start writes the archive, `vm.exitHook` finishes
+// `vm.archive`. When this start writes the archive, `vm.archiveAtExit` finishes
 // it on System.exit.
 void addClassDataSharing(VmHost& vm, const StartSettings& settings, const std::string& vmLibraryPath,
                          const std::string& classPath);

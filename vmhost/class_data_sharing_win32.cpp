@@ -107,7 +107,7 @@ void addClassDataSharing(VmHost& vm, const StartSettings& settings, const std::s
     planArchive(vm.archive, support, folder, archiveName(version, digest), GetCurrentProcessId(), files, vm.vmOptions);
     if (!vm.archive.written.empty()) {
         planAtExit = &vm.archive;
-        vm.exitHook = finishAtExit;
+        vm.archiveAtExit = finishAtExit;
     }
 }
 

@@ -49,9 +49,18 @@ constexpr jint kJdk11Version = 0x00010001;
 // calls the same hook.
 const Reporter* abortReporter = nullptr;
 const std::string* abortModule = nullptr;
+// The VM of this process, for the hooks, which get no context.
+VmHost* hookedVm = nullptr;
 
-void JNICALL reportAbort() {
+void JNICALL onAbort() {
     if (abortReporter) reportErrorFormatted(*abortReporter, loadString(IDS_MAIN_MODULE_NOT_FOUND), {*abortModule});
+    if (hookedVm->abortHook) hookedVm->abortHook();
+}
+
+// The archive is complete before a restart ends this process.
+void JNICALL onExit(jint code) {
+    if (hookedVm->archiveAtExit) hookedVm->archiveAtExit(code);
+    if (hookedVm->exitHook) hookedVm->exitHook(code);
 }
 
 }  // namespace
@@ -76,24 +85,24 @@ unsigned createVmFailureReason(std::int32_t code) {
 }
 
 bool createVm(VmHost& vm, const TextDecoder& decoder, const Reporter& reporter) {
-    std::vector<JavaVMOption> options(vm.vmOptions.size() + (vm.exitHook != nullptr));
-    for (std::size_t i = 0; i < vm.vmOptions.size(); ++i) {
+    std::size_t count = vm.vmOptions.size();
+    std::vector<JavaVMOption> options(count + 2);
+    for (std::size_t i = 0; i < count; ++i) {
         // The VM only reads the option texts.
         options[i].optionString = const_cast<char*>(vm.vmOptions[i].c_str());
     }
-    if (vm.exitHook) {
-        static char exitOption[] = "exit";
-        options.back() = JavaVMOption{exitOption, reinterpret_cast<void*>(vm.exitHook)};
-    }
+    hookedVm = &vm;
+    if (vm.exitHook || vm.archiveAtExit) options[count++] = {const_cast<char*>("exit"), reinterpret_cast<void*>(onExit)};
     if (!vm.mainModule.empty()) {
         abortModule = &vm.mainModule;
         abortReporter = &reporter;
-        options.push_back({const_cast<char*>("abort"), reinterpret_cast<void*>(reportAbort)});
     }
+    if (vm.abortHook || !vm.mainModule.empty())
+        options[count++] = {const_cast<char*>("abort"), reinterpret_cast<void*>(onAbort)};
     JavaVMInitArgs args{};
     args.version = JNI_VERSION_1_2;
-    args.nOptions = static_cast<jint>(options.size());
-    args.options = options.empty() ? nullptr : options.data();
+    args.nOptions = static_cast<jint>(count);
+    args.options = count == 0 ? nullptr : options.data();
     args.ignoreUnrecognized = JNI_FALSE;
 
     jint result = vm.createJavaVm(&vm.javaVm, reinterpret_cast<void**>(&vm.mainEnv), &args);

@@ -28,8 +28,11 @@ struct VmHost {
     std::string mainModule;
     // With no main class set: the jar whose manifest names it, read once the VM exists.
     std::string mainClassJar;
-    // Called by the VM when the application ends it (System.exit), after the
-    // VM's own work at exit; null: none. It returns and the VM ends the process.
-    void(JNICALL* exitHook)(jint code) = nullptr;
+    // The invocation hooks the VM calls as it ends the process by
+    // System.exit (with the code) or after a fatal error; null: none given.
+    // The VM takes one of each: createVm chains these.
+    void(JNICALL* exitHook)(jint) = nullptr;   // a restart on an exit code
+    void(JNICALL* abortHook)() = nullptr;      // a restart on a crash
+    void(JNICALL* archiveAtExit)(jint) = nullptr;  // the class-data archive written on System.exit
     ArchivePlan archive;  // the class-data archive of this start, when one is kept
 };

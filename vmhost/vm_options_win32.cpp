@@ -13,6 +13,7 @@
 #include "vmhost/class_path.h"
 #include "settings/start_settings.h"
 #include "vmhost/environment_expansion.h"
+#include "vmhost/environment_section.h"
 #include "vmhost/vm_host.h"
 
 namespace {
@@ -59,6 +60,8 @@ void prepareEnvironment(VmHost& vm, const StartSettings& settings, const std::st
     // Set first: every value expanded from here on may refer to them.
     SetEnvironmentVariableA("KESTO_JVM_PATH", vmLibraryPath.c_str());
     SetEnvironmentVariableA("KESTO_JVM_HOME", runtimeHome(cp, vmLibraryPath).c_str());
+    // After the launcher's own, before anything is expanded with them.
+    applyEnvironmentSection(settings.environment);
 
     // Relative folders are the exe's: the reference is expanded with the rest,
     // so the folder's own text is never expanded a second time.
@@ -149,14 +152,17 @@ bool assembleVmOptions(VmHost& vm, const StartSettings& settings, const std::str
         addClassDataSharing(vm, settings, vmLibraryPath, classPath);
         while (hidden.size() < vm.vmOptions.size()) hidden += '-';
     }
-    std::vector<std::string> parameters = splitVmParameters(cp, settings.vmParameters.value);
-    if (!parameters.empty()) {
+    // The user's own after the application's: the later of two options wins.
+    const SettingText parameterTexts[] = {settings.vmParameters, {settings.userVmParameters, false}};
+    for (const SettingText& text : parameterTexts) {
+        std::vector<std::string> parameters = splitVmParameters(cp, text.value);
+        if (parameters.empty()) continue;
         MemoryStatus memory = systemMemoryStatus();
         // Expanded only after the rewriting: a memory option must be
         // written out literally to be recognised.
         for (const std::string& piece : parameters) {
             vm.vmOptions.push_back(expandEnvironment(processVmParameter(cp, piece, memory, vm.mainThreadStackSize)));
-            hidden += flag(settings.vmParameters.embedded);
+            hidden += flag(text.embedded);
         }
     }
 

@@ -83,6 +83,17 @@ const Case kCases[] = {
       "which is no keyword: set \"server\" in [Java Runtime Environment] itself",
       "warning [Java Runtime Environment] JVM Source: unknown value \" only_JDK_please\"",
       "warning [Java Runtime Environment] : repeated (first at line 1): only the first is read"}},
+    {"RestartEnvironmentAndTheCommandLineRule",
+     kJre + "User VM Parameters=No\n" + kClasses +
+         "[Application]\nRestart On Exit Code=3; -1;x3;4294967296\nRestart On Crash=Yes\nCommand Line=standard\n"
+         "[Environment]\nAPP_HOME=%KESTO_EXE_DIR%\\home\nkesto_jvm_home=C:\\x\nA%B=c\nPath=%APP_HOME%;%Path%\n",
+     {kMainClass},
+     1,
+     {"warning [Java Runtime Environment] User VM Parameters: \"No\" is not \"no\": only \"no\", exactly so",
+      "warning [Application] Restart On Exit Code: \"3; -1;x3;4294967296\" holds a piece that is no exit code",
+      "warning [Application] Restart On Crash: \"Yes\" is not \"yes\"",
+      "warning [Environment] kesto_jvm_home: refused: the launcher sets no variable that is its own",
+      "warning [Environment] A%B: refused"}},
     {"SourceAndProvider",
      kJre + "JVM Source=favor_jre\nVM Provider=FAVOR_JROCKIT\n" + kClasses,
      {kMainClass},

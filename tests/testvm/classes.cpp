@@ -506,8 +506,16 @@ std::u16string stackTraceText(const Throwable* throwable) {
 
 void exitVm(int status) {
     record("exit: " + std::to_string(status));
+    if (vm().exitHook) reinterpret_cast<void(JNICALL*)(jint)>(vm().exitHook)(status);
     // Every stream here writes through at once, so nothing is left to flush.
     ExitProcess(static_cast<UINT>(status));
+}
+
+void crashVm() {
+    record("crash");
+    if (vm().abortHook) reinterpret_cast<void(JNICALL*)()>(vm().abortHook)();
+    // What an unhandled access violation leaves as the exit code.
+    ExitProcess(0xC0000005u);
 }
 
 }  // namespace testvm

@@ -4,6 +4,7 @@
 #include "text.h"
 #include "vm.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -102,7 +103,13 @@ std::vector<std::u16string> splitClassPath(const std::string& value) {
 
 // The result code of one option, as HotSpot answers it, with HotSpot's
 // message on standard error for a rejected one.
-jint applyOption(const std::string& option, bool ignoreUnrecognized, Settings& settings) {
+jint applyOption(const JavaVMOption& given, bool ignoreUnrecognized, Settings& settings) {
+    const std::string option = given.optionString ? given.optionString : "";
+    // The invocation hooks: extraInfo is the function.
+    if (option == "exit" || option == "abort") {
+        (option == "exit" ? vm().exitHook : vm().abortHook) = given.extraInfo;
+        return JNI_OK;
+    }
     static const char* const kFlags[] = {"-verbose", "-verbose:class", "-verbose:gc", "-verbose:jni", "-ea",    "-da",
                                          "-esa",     "-dsa",           "-Xrs",        "-Xint",        "-Xbatch",
                                          "abort",    "exit",           "vfprintf"};
@@ -155,8 +162,7 @@ jint createVm(const JavaVMInitArgs& args) {
 
     Settings settings;
     for (jint i = 0; i < args.nOptions; ++i) {
-        const char* text = args.options[i].optionString;
-        jint result = applyOption(text ? text : "", args.ignoreUnrecognized != JNI_FALSE, settings);
+        jint result = applyOption(args.options[i], args.ignoreUnrecognized != JNI_FALSE, settings);
         if (result != JNI_OK) return result;
     }
     if (settings.createCode != 0) return static_cast<jint>(settings.createCode);
@@ -316,6 +322,15 @@ JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** pvm, void** penv, void* args) {
     record(environmentLine("KESTO_JVM_PATH"));
     record(environmentLine("KESTO_JVM_HOME"));
     record(environmentLine("Path"));
+    // Further variables a test names, separated by ";".
+    std::string names;
+    if (environmentVariable("TESTVM_RECORD_ENV", names)) {
+        for (std::size_t start = 0; start < names.size();) {
+            std::size_t end = std::min(names.find(';', start), names.size());
+            if (end > start) record(environmentLine(names.substr(start, end - start).c_str()));
+            start = end + 1;
+        }
+    }
     record("cwd: " + currentDirectory());
     record("thread-stack: " + std::to_string(threadStackReservation()));
 

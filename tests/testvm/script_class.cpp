@@ -10,7 +10,21 @@
 namespace testvm {
 
 struct Script {
-    enum class Kind { PrintArgs, Print, ErrorPrint, Sleep, Thread, ThreadUntil, Throw, Exit, CtrlCHandler, Window };
+    enum class Kind {
+        PrintArgs,
+        Print,
+        ErrorPrint,
+        Sleep,
+        Thread,
+        ThreadUntil,
+        Throw,
+        Exit,
+        CtrlCHandler,
+        Crash,
+        ExitFirst,
+        ExitLater,
+        Window
+    };
     struct Step {
         Kind kind;
         std::string text;  // print, eprint: ANSI text; throw: the class, internal form; thread-until: event
@@ -85,6 +99,14 @@ bool parseLine(const std::string& line, Script& script) {
         step.kind = Script::Kind::CtrlCHandler;
     } else if (keyword == "window" && rest.empty()) {
         step.kind = Script::Kind::Window;
+    } else if (keyword == "exit-first" || keyword == "exit-later") {
+        // STATUS FILE: the first run is the one that finds no FILE (and makes it).
+        step.kind = keyword == "exit-first" ? Script::Kind::ExitFirst : Script::Kind::ExitLater;
+        size_t gap = rest.find_first_of(" \t");
+        step.text = gap == std::string::npos ? std::string() : trimmed(rest.substr(gap + 1));
+        if (step.text.empty() || !parseNumber(rest.substr(0, gap), true, step.number)) return false;
+    } else if (keyword == "crash" && rest.empty()) {
+        step.kind = Script::Kind::Crash;
     } else if (keyword == "exit") {
         step.kind = Script::Kind::Exit;
         if (!parseNumber(rest, true, step.number)) return false;
@@ -226,6 +248,16 @@ void runStep(Thread& thread, const Script::Step& step, ObjectArray* args) {
             return;
         case Script::Kind::Exit:
             exitVm(static_cast<int>(step.number));
+        case Script::Kind::Crash:
+            crashVm();
+        case Script::Kind::ExitFirst:
+        case Script::Kind::ExitLater: {
+            HANDLE marker = CreateFileA(step.text.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+            const bool first = marker != INVALID_HANDLE_VALUE;
+            if (first) CloseHandle(marker);
+            if (first == (step.kind == Script::Kind::ExitFirst)) exitVm(static_cast<int>(step.number));
+            return;
+        }
     }
 }
 

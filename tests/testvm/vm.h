@@ -136,6 +136,9 @@ struct Vm {
     int scriptThreads = 0;         // non-daemon threads started by scripts, still running
     std::condition_variable_any threadsChanged;
     int attachedCount = 0;  // for the "Thread-N" names of attached threads
+    // The "exit" and "abort" options' functions, called as HotSpot calls them.
+    void* exitHook = nullptr;
+    void* abortHook = nullptr;
 };
 
 Vm& vm();
@@ -191,6 +194,8 @@ std::u16string throwableText(const Throwable* throwable);  // toString()
 std::u16string stackTraceText(const Throwable* throwable);
 // Runtime.exit: records, flushes and ends the process.
 [[noreturn]] void exitVm(int status);
+// A fatal error of the VM: the abort hook, then the end of the process.
+[[noreturn]] void crashVm();
 
 // ---- scripts (script_class.cpp) ----
 // The class from a script file on the class path; null when no file has

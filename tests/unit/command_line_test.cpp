@@ -78,3 +78,46 @@ TEST(FindArgument, WholeEntryCaseSensitive) {
 }
 
 }  // namespace
+
+namespace {
+
+struct StandardCase {
+    const char* name;
+    std::u16string commandLine;
+    std::vector<std::u16string> expected;
+};
+
+void PrintTo(const StandardCase& c, std::ostream* os) { *os << c.name; }
+
+class StandardCommandLine : public ::testing::TestWithParam<StandardCase> {};
+
+TEST_P(StandardCommandLine, SplitsByTheCRuntimesRules) {
+    const StandardCase& c = GetParam();
+    EXPECT_EQ(standardArgumentsFromCommandLine(c.commandLine), c.expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StandardCommandLine,
+    ::testing::Values(
+        StandardCase{"empty", u"", {}}, StandardCase{"program only", u"app.exe", {}},
+        StandardCase{"escaped quotes", u"app.exe say \\\"hi\\\"", {u"say", u"\"hi\""}},
+        StandardCase{"doubled backslash before the closing quote",
+                     u"app.exe \"C:\\My Dir\\\\\" next",
+                     {u"C:\\My Dir\\", u"next"}},
+        StandardCase{"quote opens inside an argument", u"app.exe pre\"mid dle\"post", {u"premid dlepost"}},
+        StandardCase{"tabs separate", u"app.exe\ta\t\tb ", {u"a", u"b"}},
+        StandardCase{"backslashes not before a quote are ordinary", u"app.exe a\\\\b c\\", {u"a\\\\b", u"c\\"}},
+        StandardCase{"2n backslashes and a quote", u"app.exe a\\\\\\\\\"b c\"", {u"a\\\\b c"}},
+        StandardCase{"2n+1 backslashes and a quote", u"app.exe a\\\\\\\\\\\"b c", {u"a\\\\\"b", u"c"}},
+        StandardCase{"empty quoted argument", u"app.exe \"\" x", {u"", u"x"}},
+        StandardCase{"doubled quote inside quotes ends them", u"app.exe \"a\"\"b c\"", {u"a\"b", u"c"}},
+        // Four quotes: open, close, a literal one, open again.
+        StandardCase{"every third quote of a run is literal", u"app.exe \"\"\"\" x", {u"\" x"}},
+        StandardCase{"three quotes: one literal, unquoted", u"app.exe \"\"\" x", {u"\"", u"x"}},
+        StandardCase{"unclosed quote runs to the end", u"app.exe \"a b", {u"a b"}},
+        // The program's name knows no escapes and ends at its closing quote.
+        StandardCase{"quoted program name", u"\"C:\\My Apps\\a\\\"x y", {u"x", u"y"}},
+        StandardCase{"unquoted program name with a backslash-quote", u"C:\\a\\\"b x", {u"x"}},
+        StandardCase{"blank after the program", u"app.exe    ", {}}));
+
+}  // namespace

@@ -30,6 +30,7 @@ struct Script {
     std::deque<BlockMapping> mappings;   // else Opened
     std::deque<std::uint32_t> firstIds;  // the header an opened block shows; else kFirst
     std::deque<FirstProcess> checks;     // else Ours
+    std::deque<bool> listening;          // whether an opened block names a listener; else it does
     std::set<std::string> signals;       // the copy signals that exist, by suffix
     bool recordOurs = true;
     std::deque<bool> posts;      // else taken
@@ -69,7 +70,7 @@ public:
         if (mapping == BlockMapping::Opened) {
             std::uint32_t id = next(script_.firstIds, kFirst);
             shared.firstProcessId = id;
-            shared.listenerThreadId = id == 0 ? 0 : kListener;
+            shared.listenerThreadId = id != 0 && next(script_.listening, true) ? kListener : 0;
             shared.forwardMessage = id == 0 ? 0 : kMessage;
         }
         if (mapping == BlockMapping::Created) shared = SingleInstanceBlock{};
@@ -132,6 +133,7 @@ public:
     }
     void endHandOver() override { log("end"); }
     void waitForEnd(std::uint32_t processId) override { log("wait-end " + std::to_string(processId)); }
+    void waitForListener(std::uint32_t processId) override { log("wait-listener " + std::to_string(processId)); }
 
 private:
     void log(const std::string& call) { calls.push_back(call); }
@@ -291,6 +293,22 @@ INSTANTIATE_TEST_SUITE_P(
                      s.firstIds = {kFirst, 0};
                  }),
                  handOverTo(kFirst, {"_upr_cpy", "_upr_ack"}) + kRetry + Strings{"unmap", "unlock"}, kPlain},
+        // A restarting first instance names its successor before it runs.
+        JoinCase{"SuccessorNamedInTheBlockIsFirst", with([](Script& s) { s.firstIds = {kSelf}; }),
+                 Strings{"lock _upr_mtx 30000", "map "} + kBecomesFirst, kFirstInstance},
+        // Until the successor listens, later starts wait, uncounted, and
+        // then hand over to it.
+        JoinCase{"NoListenerYetWaitsAndHandsOver", with([](Script& s) {
+                     s.listening = std::deque<bool>(kAttemptLimit + 2, false);
+                 }),
+                 [] {
+                     Strings waits;
+                     for (int i = 0; i < kAttemptLimit + 2; ++i)
+                         waits = waits + Strings{"lock _upr_mtx 30000", "map ", "check 7", "unmap", "unlock",
+                                                 "wait-listener 7"};
+                     return waits + handOverTo(kFirst, {"_upr_cpy", "_upr_ack"}) + Strings{"end", "unlock"};
+                 }(),
+                 kLaterInstance},
         JoinCase{"HeldByAnotherProgram", with([](Script& s) { s.checks = {FirstProcess::Other}; }),
                  Strings{"lock _upr_mtx 30000", "map ", "check 7", "unmap", "unlock"}, kPlain},
         // Not waited for, so not taken over: whoever holds it is unknown.

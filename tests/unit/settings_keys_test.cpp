@@ -25,12 +25,14 @@ namespace fs = std::filesystem;
 
 class NoSources : public SettingsSources {
 public:
-    explicit NoSources(std::string embedded = std::string()) : embedded_(std::move(embedded)) {}
+    explicit NoSources(std::string embedded = std::string(), bool files = false)
+        : embedded_(std::move(embedded)), files_(files) {}
     std::string embeddedSettingsText(const std::string&) const override { return embedded_; }
-    bool fileExists(const std::string&) const override { return false; }
+    bool fileExists(const std::string&) const override { return files_; }
 
 private:
     std::string embedded_;
+    bool files_;  // every file asked for exists (the per-user file too)
 };
 
 // The location fields of a start of run.exe beside run.ini.
@@ -81,6 +83,11 @@ TEST(SettingsKeys, EveryIdNamesTheRowAtItsIndex) {
         {SettingId::MainModule, "Java Runtime Environment", "Main Module"},
         {SettingId::ModulePath, "Java Runtime Environment", "Module Path"},
         {SettingId::ClassDataSharing, "Java Runtime Environment", "Class Data Sharing"},
+        {SettingId::RestartOnExitCode, "Application", "Restart On Exit Code"},
+        {SettingId::RestartOnCrash, "Application", "Restart On Crash"},
+        {SettingId::UserVmParameters, "Java Runtime Environment", "User VM Parameters"},
+        {SettingId::EnvironmentVariable, "Environment", "NAME"},
+        {SettingId::CommandLine, "Application", "Command Line"},
     };
     ASSERT_EQ(std::size(names), settingKeyCount);
     for (const auto& n : names) {
@@ -188,11 +195,14 @@ TEST(SettingsKeys, EveryRowIsReadInItsPassAndByItsLayer) {
             bool inThisPass = false;
             switch (k.pass) {
                 case SettingPass::Start:
-                    inThisPass = true;
+                    // "User VM Parameters" only when there is a per-user file.
+                    inThisPass = k.id != SettingId::UserVmParameters;
                     break;
                 case SettingPass::BeforeChannel:
-                    // Read again here only when its value also counts layered.
-                    inThisPass = k.read == SettingRead::LayeredAndPlain;
+                    // Read again here only when its value also counts layered;
+                    // the command-line rule here when no channel read it.
+                    inThisPass = k.read == SettingRead::LayeredAndPlain ||
+                                 (k.id == SettingId::CommandLine && !settings.singleInstance);
                     break;
                 case SettingPass::WithSplash:
                     inThisPass = start.withSplash;
@@ -204,8 +214,10 @@ TEST(SettingsKeys, EveryRowIsReadInItsPassAndByItsLayer) {
                     inThisPass = start.module;
                     break;
             }
-            EXPECT_EQ(holds(reader.reads, k.section, k.key), inThisPass);
-            EXPECT_EQ(holds(reader.reads, std::string(k.section) + "+", k.key), inThisPass && isLayered(k.read));
+            // [Environment] is read whole: its row stands for every key.
+            const char* key = k.id == SettingId::EnvironmentVariable ? "*" : k.key;
+            EXPECT_EQ(holds(reader.reads, k.section, key), inThisPass);
+            EXPECT_EQ(holds(reader.reads, std::string(k.section) + "+", key), inThisPass && isLayered(k.read));
         }
     }
 
@@ -243,12 +255,16 @@ std::string decision(const SettingKey& key, const std::string& value) {
     StartSettings s = located();
     readChannelSettings(s, reader);
     RecordingReporter reporter;
-    EXPECT_TRUE(readStartSettings(s, CodePage::singleByte(), reader, NoSources(), true, reporter));
+    s.appData = "C:\\Users\\u\\AppData\\Roaming";
+    EXPECT_TRUE(readStartSettings(s, CodePage::singleByte(), reader, NoSources("", true), true, reporter));
     const RuntimeCriteria& r = s.runtime;
     std::string flags;
+    std::size_t userReads = 0;  // the per-user file's VM parameters asked for
+    for (const std::string& read : reader.reads)
+        userReads += read.rfind("run.ini|", 0) != 0 && read.find("|Virtual Machine Parameters") != std::string::npos;
     for (bool b : {r.jdkSource, r.jreSource, r.favorSource, r.javaSoftAllowed, r.javaSoftPreferred, r.jrockitAllowed,
                    r.jrockitPreferred, s.failureCheck, s.overrideWorkingDir, s.isService, s.singleInstance,
-                   s.splash.shadow, s.splash.preferNative, s.classDataSharing})
+                   s.splash.shadow, s.splash.preferNative, s.restartOnCrash, s.standardCommandLine, userReads != 0, s.classDataSharing})
         flags += b ? '1' : '0';
     return flags + std::to_string(static_cast<int>(r.jvmType));
 }

@@ -664,8 +664,10 @@ TEST_F(ChannelSettings, ReadsTheSettingsFileAloneAndNoMoreThanNeeded) {
     reader.set(kFile, "Application+", "Application Type", "service");
     reader.reads.clear();
     EXPECT_TRUE(read().singleInstance);
+    // With the channel, also the rule that splits what a later start hands over.
     EXPECT_EQ(reader.reads, (std::vector<std::string>{std::string(kFile) + "|Application|Single Instance",
-                                                      std::string(kFile) + "|Application|Application Type"}));
+                                                      std::string(kFile) + "|Application|Application Type",
+                                                      std::string(kFile) + "|Application|Command Line"}));
 }
 
 }  // namespace

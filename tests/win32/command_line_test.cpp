@@ -28,3 +28,51 @@ TEST(ProcessCommandLine, TrimmedAndSplitFromTheRawCommandLine) {
 }
 
 }  // namespace
+
+#include <windows.h>
+
+#include "base/command_line.h"
+
+namespace {
+
+// The C runtime's split against the system's own parser, case by case.
+TEST(StandardCommandLine, SplitsAsCommandLineToArgvW) {
+    using Split = LPWSTR*(WINAPI*)(LPCWSTR, int*);
+    HMODULE shell = LoadLibraryA("shell32.dll");
+    ASSERT_NE(shell, nullptr);
+    auto split = reinterpret_cast<Split>(reinterpret_cast<void*>(GetProcAddress(shell, "CommandLineToArgvW")));
+    ASSERT_NE(split, nullptr);
+    const char16_t* const lines[] = {
+        u"app.exe",
+        u"app.exe say \\\"hi\\\"",
+        u"app.exe \"C:\\My Dir\\\\\" next",
+        u"app.exe pre\"mid dle\"post",
+        u"app.exe\ta\t\tb ",
+        u"app.exe a\\\\b c\\",
+        u"app.exe a\\\\\\\\\"b c\"",
+        u"app.exe a\\\\\\\\\\\"b c",
+        u"app.exe \"\" x",
+        u"app.exe \"a\"\"b c\"",
+        u"app.exe \"\"\" x",
+        u"app.exe \"\"\"\" x",
+        u"app.exe \"\"\"\"\"\" x y",
+        u"app.exe \"a b",
+        u"app.exe a\"\"b \"c\"\"\"d e",
+        u"\"C:\\My Apps\\a\\\"x y",
+        u"C:\\a\\\"b x",
+        u"app.exe    ",
+        u"app.exe \\\\\\\\\" \\\" \\\\\"",
+    };
+    for (std::size_t n = 0; n < std::size(lines); ++n) {
+        const char16_t* line = lines[n];
+        int count = 0;
+        LPWSTR* argv = split(reinterpret_cast<LPCWSTR>(line), &count);
+        ASSERT_NE(argv, nullptr);
+        std::vector<std::u16string> expected;
+        for (int i = 1; i < count; ++i) expected.push_back(reinterpret_cast<const char16_t*>(argv[i]));
+        LocalFree(argv);
+        EXPECT_EQ(standardArgumentsFromCommandLine(line), expected) << "line " << n;
+    }
+}
+
+}  // namespace

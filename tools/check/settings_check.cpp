@@ -17,6 +17,7 @@
 #include "tools/check/module_descriptor.h"
 #include "tools/check/zip_directory.h"
 #include "vmhost/class_path.h"
+#include "vmhost/environment_section.h"
 #include "vmhost/vm_options.h"
 
 namespace {
@@ -171,6 +172,8 @@ public:
         checkClassPath();
         checkMainModule();
         checkVmParameters();
+        checkRestartCodes();
+        checkEnvironment();
         checkSplash();
         store_ = nullptr;
         return std::move(findings_);
@@ -677,6 +680,31 @@ private:
         } else if (named.empty() && found->mainClass.empty()) {
             add(Severity::Error, locate(k), k.section, k.key,
                 "the module " + module + " names no main class, and none is set: give it after a \"/\"");
+        }
+    }
+
+    void checkRestartCodes() {
+        const SettingKey& k = settingKey(SettingId::RestartOnExitCode);
+        const std::string v = value(k);
+        if (!listsExitCode(v, kEveryExitCode)) {
+            add(Severity::Warning, locate(k), k.section, k.key,
+                inQuotes(v) +
+                    " holds a piece that is no exit code (decimal, up to 32 bits, separated by \";\"): "
+                    "that piece never restarts the application");
+        }
+    }
+
+    // As the launcher takes the section's lines, "NAME=value" in the file's order.
+    void checkEnvironment() {
+        for (std::size_t i = 1; i < ini_.sections.size(); ++i) {
+            const IniSection& s = ini_.sections[i];
+            if (foldCase(s.name) != foldCase(kEnvironment)) continue;
+            for (const IniEntry& e : s.entries) {
+                if (!e.hasEquals || settableNameLength(e.key + "=" + e.value) != 0) continue;
+                add(Severity::Warning, inFile(e.line), s.name, e.key,
+                    "refused: the launcher sets no variable that is its own (KESTO_...), is empty or holds a \"%\"");
+            }
+            break;  // only the first section of the name is read
         }
     }
 

@@ -20,8 +20,18 @@ public:
         return it == values_.end() ? std::string() : it->second;
     }
 
+    void setSection(const std::string& file, const std::string& section, std::vector<std::string> lines) {
+        sections_[{file, section}] = std::move(lines);
+    }
+    std::vector<std::string> readSection(const std::string& file, const std::string& section) const override {
+        reads.push_back(file + "|" + section + "|*");  // "*": the whole section
+        auto it = sections_.find({file, section});
+        return it == sections_.end() ? std::vector<std::string>() : it->second;
+    }
+
     mutable std::vector<std::string> reads;
 
 private:
     std::map<std::tuple<std::string, std::string, std::string>, std::string> values_;
+    std::map<std::pair<std::string, std::string>, std::vector<std::string>> sections_;
 };
