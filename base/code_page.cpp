@@ -43,6 +43,21 @@ std::string replaceChar(const CodePage& cp, std::string text, char from, char to
     return text;
 }
 
+bool endsWithFolded(const CodePage& cp, const std::string& text, const std::string& lowerSuffix) {
+    const std::size_t n = lowerSuffix.size();
+    if (text.size() < n) return false;
+    // The suffix must start a character: a double-byte character's second
+    // byte may look like its first letter.
+    std::size_t i = 0;
+    while (i < text.size() - n) i = cp.next(text, i);
+    if (i != text.size() - n) return false;
+    for (std::size_t k = 0; k < n; ++k) {
+        char c = text[i + k];
+        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != lowerSuffix[k]) return false;
+    }
+    return true;
+}
+
 std::string trimSpaces(const CodePage& cp, const std::string& text) {
     std::size_t begin = text.size();
     std::size_t end = 0;

@@ -31,8 +31,10 @@ public:
     // before anything else is shown, whether or not the dialog follows.
     void uncaughtException(VmHost& vm, jthrowable exception) override {
         closeSplash(launcher_.splash);
-        if (!launcher_.settings.failureCheck) {
-            if (tracing()) trace("uncaught exception", "no dialog (Failure Check is off)");
+        // The console launcher's trace is on standard error, where a script
+        // reads it; no dialog waits there.
+        if (!launcher_.settings.failureCheck || launcher_.reporter.onStandardError) {
+            if (tracing()) trace("uncaught exception", "no dialog (Failure Check is off, or a console)");
             return;
         }
         const bool stop = showUncaughtException(vm.mainEnv, exception);
@@ -118,7 +120,11 @@ std::int32_t Launcher::run() {
         StartPhaseTimer timer(StartPhase::VmOptions);
         if (!assembleVmOptions(vm, settings, arguments, reporter)) return -1;
     }
-    if (runMain() == 0) return 0;
+    const std::uint32_t code = runMain();
+    if (code == 0) return 0;
+    // As the JDK's own launcher ends: with 1, once the teardown has
+    // destroyed the VM, unless the application ended the process itself.
+    if (code == kMainThrew) return 1;
     closeNativeSplash(splash);
     return -1;
 }

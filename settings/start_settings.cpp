@@ -24,7 +24,9 @@ class KeyReader {
 public:
     KeyReader(const ProfileReader& reader, const std::string& settingsPath) : reader_(reader), path_(settingsPath) {}
 
-    void openLayers(const CodePage& cp, const std::string& embeddedText) { store_.emplace(reader_, cp, path_, embeddedText); }
+    void openLayers(const CodePage& cp, const std::string& embeddedText) {
+        store_.emplace(reader_, cp, path_, embeddedText);
+    }
 
     std::string plain(SettingId id) const {
         const SettingKey& key = settingKey(id);
@@ -37,9 +39,7 @@ public:
         return text;
     }
     // The value by the key's own layer.
-    std::string value(SettingId id) const {
-        return isLayered(settingKey(id).read) ? layered(id).value : plain(id);
-    }
+    std::string value(SettingId id) const { return isLayered(settingKey(id).read) ? layered(id).value : plain(id); }
     // The index of the value among the key's keywords, or -1.
     int keyword(SettingId id) const { return keywordIndex(settingKey(id), value(id)); }
     int keyword(SettingId id, const std::string& value) const { return keywordIndex(settingKey(id), value); }
@@ -60,9 +60,9 @@ void traceFileSetting(SettingId id, const std::string& value) {
 std::string readJrePath(const StartSettings& settings, const CodePage& cp, const KeyReader& keys,
                         const SettingsSources& sources) {
     if (usesUserSettingsFile(settings.ntPlatform, settings.isService)) {
-        std::string userFile = userSettingsLocation(cp, settings.modulePath, settings.appData, settings.productName,
-                                                    settings.productCode)
-                                   .file;
+        std::string userFile =
+            userSettingsLocation(cp, settings.modulePath, settings.appData, settings.productName, settings.productCode)
+                .file;
         if (userFile.size() < kMaxPath && sources.fileExists(userFile)) {
             const SettingKey& key = settingKey(SettingId::JrePath);
             std::string value = keys.reader().read(userFile, key.section, key.key);
@@ -102,11 +102,12 @@ void applyVmProvider(RuntimeCriteria& runtime, int index) {
     runtime.jrockitPreferred = row.jrockitPreferred;
 }
 
-void readSplashSettings(SplashSettings& splash, const KeyReader& keys, const std::string& exeFolder) {
+void readSplashSettings(SplashSettings& splash, const KeyReader& keys, const CodePage& cp, const std::string& exeFolder,
+                        const PathProbe& probe) {
     // Straight from the file: the embedded block cannot supply these.
     splash.image = keys.plain(SettingId::SplashScreen);
     if (tracing()) traceFileSetting(SettingId::SplashScreen, splash.image);
-    splash.image = resolveFromFolder(splash.image, exeFolder);
+    splash.image = resolveFromExeFolder(cp, splash.image, exeFolder, probe);
     // A start without a picture reads nothing more.
     if (splash.image.empty()) return;
     std::string shadow = keys.plain(SettingId::SplashScreenShadow);
@@ -181,8 +182,10 @@ bool readStartSettings(StartSettings& settings, const CodePage& cp, const Profil
     settings.classPath = keys.layered(SettingId::ClassPath);
     if (!settings.mainClass.empty()) {
         settings.mainClass = replaceChar(cp, settings.mainClass, '.', '/');
-    } else if (settings.carriesJar || !settings.classPath.value.empty()) {
-        // The first jar's manifest may name it; only the VM reads that.
+    } else if (settings.carriesJar ||
+               endsWithFolded(cp, settings.classPath.value.substr(0, findChar(cp, settings.classPath.value, ';')),
+                              ".jar")) {
+        // That jar's manifest may name it; only the VM reads that.
         if (tracing()) trace("main class", "not set: the Main-Class of the class path's first jar, once the VM exists");
     } else {
         reportError(reporter, loadString(IDS_NO_MAIN_CLASS));
@@ -197,8 +200,8 @@ bool readStartSettings(StartSettings& settings, const CodePage& cp, const Profil
     settings.outputFile = keys.layered(SettingId::OutputFile);
     settings.errorFile = keys.layered(SettingId::ErrorFile);
     settings.cmd = keys.layered(SettingId::Cmd);
-    if (withSplash) readSplashSettings(settings.splash, keys, settings.exeFolder);
+    if (withSplash) readSplashSettings(settings.splash, keys, cp, settings.exeFolder, sources);
 
-    runtime.jrePath = resolveFromFolder(runtime.jrePath, settings.exeFolder);
+    runtime.jrePath = resolveFromExeFolder(cp, runtime.jrePath, settings.exeFolder, sources);
     return true;
 }

@@ -23,4 +23,5 @@ struct VmHost {
     std::string mainClass;  // "/" for "."; from a manifest, UTF-8 as the manifest has it
     // With no main class set: the jar whose manifest names it, read once the VM exists.
     std::string mainClassJar;
+    bool mainThrew = false;  // main ended by an uncaught exception
 };

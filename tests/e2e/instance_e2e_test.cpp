@@ -348,6 +348,25 @@ INSTANTIATE_TEST_SUITE_P(
                               {"67714EAC002E007400780074", "5927962A"}}),
     [](const testing::TestParamInfo<ExactCase>& info) { return std::string(info.param.name); });
 
+// A later start without arguments hands over one empty string, as
+// applications that read args[0] expect; the first instance's trace says so.
+TEST_F(SingleInstance, LaterStartWithoutArgumentsDeliversOneEmptyString) {
+    InstanceApp app;
+    const std::string release = app.folder.path().substr(app.folder.path().rfind('\\') + 1) + "-release";
+    app.settings("secondary-main-int 7\nthread-until " + release + "\n");
+    auto first = app.start("run -nosplash", true);
+    ASSERT_TRUE(app.waitForLine("event: main-returned"));
+    auto later = app.start("run");
+    ASSERT_TRUE(endsWithin(*later));
+    EXPECT_EQ(later->exitCode(), 7u);
+    UniqueKernelHandle released(CreateEventA(nullptr, TRUE, TRUE, release.c_str()));
+    SetEvent(released.get());
+    ASSERT_TRUE(endsWithin(*first));
+    EXPECT_EQ(app.exactCalls("secondary-main"), std::vector<Strings>{Strings{""}});
+    EXPECT_NE(readFile(app.folder.file("trace.txt")).find("calling secondaryMain with [\"\"]"), std::string::npos)
+        << readFile(app.folder.file("trace.txt"));
+}
+
 // A helper plays another party on the channel (tests/win32/programs/channel_play).
 class ChannelPlay {
 public:
