@@ -14,7 +14,7 @@ std::int32_t runLauncher() {
     // Declared first so that it ends last, after the Launcher's members.
     std::optional<StartPhaseTimer> teardown;
     Launcher launcher;
-    launcher.reporter.onStandardError = isConsoleLauncher();
+    launcher.settings.console = launcher.reporter.onStandardError = isConsoleLauncher();
     {
         StartPhaseTimer timer(StartPhase::CommandLine);
         // Decides the space class used when the command line is trimmed.

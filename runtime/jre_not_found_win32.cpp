@@ -105,7 +105,7 @@ bool askUserForRuntime(const StartSettings& settings, const std::string& message
     vmLibraryPath.clear();
     // Started from a script or a remote shell, no one may be there to
     // answer: the console launcher says what is missing and where to get it.
-    if (isConsoleLauncher()) {
+    if (settings.console) {
         writeStandardErrorLine(message + "\n" + loadString(IDS_DOWNLOAD_ADDRESS));
         return false;
     }

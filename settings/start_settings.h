@@ -54,6 +54,7 @@ struct StartSettings {
     std::string settingsPath;  // the settings file beside the exe
     std::string appData;       // "APPDATA", for the per-user file; empty when not set
     bool ntPlatform = true;
+    bool console = false;  // the console launcher: no dialog, reports on standard error
 
     // [Product Information]
     std::string productCode;

@@ -241,7 +241,7 @@ TEST_P(ArgumentArea, LimitsWhatIsForwarded) {
 // 1038 bytes, its zero byte and the closing zero byte fill the 1040 bytes.
 INSTANTIATE_TEST_SUITE_P(
     Cases, ArgumentArea,
-    testing::Values(AreaCase{"NoArgumentsGiveAnEmptyArrayAsMainWouldGet", "run", 7, {{}}},
+    testing::Values(AreaCase{"NoArgumentsGiveOneEmptyString", "run", 7, {{""}}},
                     AreaCase{"ExactlyFull", "run " + std::string(1038, 'a'), 7, {{std::string(1038, 'a')}}},
                     AreaCase{"OneByteTooMany", "run " + std::string(1036, 'a') + " bc", 0xFFFFFFFF, {}}),
     [](const testing::TestParamInfo<AreaCase>& info) { return std::string(info.param.name); });

@@ -67,7 +67,11 @@ TEST_F(DocumentStart, RelativePathsOfTheSettingsAreTheExesFolders) {
         "[Application]\r\nOutput File=out.txt\r\nError File=logs\\err.txt\r\n"
         "[Display]\r\nSplash Screen=splash.bmp\r\n");
     folder.makeFolder("app\\logs");
+    folder.makeFolder("app\\natives");
+    folder.makeFolder("app\\tools");
     folder.makeFolder("document\\logs");
+    folder.makeFolder("document\\natives");
+    folder.makeFolder("document\\tools");
 
     ChildProcess child;
     ASSERT_TRUE(start(child));
@@ -101,6 +105,7 @@ TEST_F(DocumentStart, AbsoluteAndEnvironmentPathsAreKeptAndKestoExeDirNamesTheFo
     const std::string classes = folder.makeFolder("shared\\classes");
     folder.write("shared\\classes\\app\\Main.testclass", "print-args\n");
     const std::string logs = folder.makeFolder("logs");
+    folder.makeFolder("app\\sub\\more");
     ini("[Java Runtime Environment]\r\nMain Class=app.Main\r\nJRE Path=" + app +
         "\\rt\r\nLibrary Path=%NATIVES%;%RELATIVE%\r\nSystem Path=\\\\server\\share\\tools\r\n"
         "Virtual Machine Parameters=-Dapp.home=%KESTO_EXE_DIR%\r\n"
@@ -127,6 +132,45 @@ TEST_F(DocumentStart, AbsoluteAndEnvironmentPathsAreKeptAndKestoExeDirNamesTheFo
               (std::vector<std::string>(
                   2, "\\\\server\\share\\tools;" + std::string(kSystemPath) + ";" + app + "\\rt\\bin")));
     EXPECT_EQ(linesAfter(recording(), "redirect out: "), std::vector<std::string>(2, logs + "\\out.txt"));
+}
+
+// An application whose exe is in app\bin and whose settings name paths
+// relative to app\, started by a shortcut whose "Start in" is app\: what is
+// not beside the exe comes from the working directory; what is there (the
+// runtime, "lib") stays the exe's; a %KESTO_EXE_DIR% path never falls back.
+// The trace says where each relative path came from.
+class StartInFolder : public testing::Test, public DeployedApp {
+protected:
+    StartInFolder() : DeployedApp(launcherFile(), "app\\bin\\run.exe", false) {}
+};
+
+TEST_F(StartInFolder, PathsNotBesideTheExeComeFromTheWorkingDirectory) {
+    ASSERT_TRUE(fileExists(buildFile("testvm\\jvm.dll"))) << "the test VM is not built";
+    runtime("app\\bin\\rt", buildFile("testvm\\jvm.dll"));
+    const std::string app = folder.path() + "\\app";
+    const std::string bin = app + "\\bin";
+    folder.write("app\\classes\\app\\Main.testclass", "print-args\n");
+    folder.makeFolder("app\\logs");
+    folder.makeFolder("app\\bin\\lib");
+    folder.makeFolder("app\\lib");
+    ini("[Java Runtime Environment]\r\nMain Class=app.Main\r\nJRE Path=rt\r\n"
+        "[Class Path]\r\nClass Path=classes;lib;%KESTO_EXE_DIR%\\extra\r\n"
+        "[Application]\r\nOutput File=logs\\out.txt\r\n");
+    ChildProcess child;
+    std::map<std::string, std::string> extra = {{"KESTO_TRACE", folder.file("trace.txt")}};
+    ASSERT_TRUE(child.start(exe, "run -nosplash", environment(extra), app));
+    ASSERT_TRUE(child.wait(20000)) << "the launcher did not end";
+    EXPECT_EQ(child.exitCode(), 0u) << recording();
+    const std::string rec = recording();
+    EXPECT_EQ(linesAfter(rec, "env KESTO_JVM_PATH: "), std::vector<std::string>{bin + "\\rt\\bin\\client\\jvm.dll"});
+    EXPECT_EQ(linesAfter(rec, "option: ").back(), "-Djava.class.path=classes;" + bin + "\\lib;" + bin + "\\extra");
+    EXPECT_EQ(linesAfter(rec, "redirect out: "), std::vector<std::string>{"logs\\out.txt"});
+    EXPECT_TRUE(fileExists(folder.file("app\\logs\\out.txt")));
+    EXPECT_FALSE(fileExists(folder.file("app\\bin\\logs\\out.txt")));
+    const std::string trace = readFile(folder.file("trace.txt"));
+    for (const char* line : {"classes: not in the exe's folder, the working directory's", "lib: the exe's folder's",
+                             "logs\\out.txt: not in the exe's folder, the working directory's"})
+        EXPECT_NE(trace.find(line), std::string::npos) << line << "\n" << trace;
 }
 
 // The runtime's native splash library and the VM library share a
