@@ -25,11 +25,15 @@ std::string pathAsWritten(const std::string& path) { return path; }
 
 namespace {
 
-bool foundInExeFolder(const std::string& probed, const std::string& path, const PathProbe& probe, bool hidden) {
-    const bool found = probe.fileExists(probed);
+// Whether a relative `path` is taken from `folder`: it, or for a file to be
+// written its folder, is there.
+bool takenFromFolder(const CodePage& cp, const std::string& path, const std::string& folder, const PathProbe& probe,
+                     bool hidden, bool ofFile) {
+    if (folder.empty() || !isRelativePath(path)) return false;
+    const std::string candidate = resolveFromFolder(path, folder);
+    const bool found = probe.fileExists(ofFile ? exeFolderOf(cp, candidate) : candidate);
     if (tracing())
-        trace("relative path", {hidden ? "(embedded block)" : path.c_str(),
-                                found ? ": the exe's folder's" : ": not in the exe's folder, the working directory's"});
+        trace("relative path", {hidden ? "(embedded)" : path.c_str(), found ? ": exe folder" : ": working directory"});
     return found;
 }
 
@@ -37,9 +41,7 @@ bool foundInExeFolder(const std::string& probed, const std::string& path, const 
 
 std::string resolveFromExeFolder(const CodePage& cp, const std::string& path, const std::string& folder,
                                  const PathProbe& probe, bool hidden, bool ofFile) {
-    std::string candidate = resolveFromFolder(path, folder);
-    if (candidate == path) return path;
-    return foundInExeFolder(ofFile ? exeFolderOf(cp, candidate) : candidate, path, probe, hidden) ? candidate : path;
+    return takenFromFolder(cp, path, folder, probe, hidden, ofFile) ? resolveFromFolder(path, folder) : path;
 }
 
 std::string resolvePathList(const CodePage& cp, const std::string& list, const std::string& prefix,
@@ -49,8 +51,7 @@ std::string resolvePathList(const CodePage& cp, const std::string& list, const s
     for (;;) {
         std::size_t end = findChar(cp, list, ';', start);
         std::string entry = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        const std::string expanded = expand(entry);
-        if (resolveFromExeFolder(cp, expanded, folder, probe, hidden) != expanded) result += prefix + "\\";
+        if (takenFromFolder(cp, expand(entry), folder, probe, hidden, false)) result += prefix + "\\";
         result += entry;
         if (end == std::string::npos) return result;
         result += ';';

@@ -54,7 +54,10 @@ std::string traceList(const List& texts) {
     for (const auto& text : texts) {
         if (!line.empty()) line += ' ';
         line += '[';
-        line += text.empty() ? "\"\"" : text;
+        if (text.empty())
+            line += "\"\"";
+        else
+            line += text;
         line += ']';
     }
     return line;

@@ -99,6 +99,14 @@ INT_PTR CALLBACK jreNotFoundProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     }
 }
 
+// The message and the download address, on one line.
+__attribute__((noinline)) void printMissingRuntime(const std::string& message) {
+    std::string line = message;
+    line += '\n';
+    line += loadString(IDS_DOWNLOAD_ADDRESS);
+    writeStandardErrorLine(line);
+}
+
 }  // namespace
 
 bool askUserForRuntime(const StartSettings& settings, const std::string& message, std::string& vmLibraryPath) {
@@ -106,7 +114,7 @@ bool askUserForRuntime(const StartSettings& settings, const std::string& message
     // Started from a script or a remote shell, no one may be there to
     // answer: the console launcher says what is missing and where to get it.
     if (settings.console) {
-        writeStandardErrorLine(message + "\n" + loadString(IDS_DOWNLOAD_ADDRESS));
+        printMissingRuntime(message);
         return false;
     }
     JreNotFoundDialog dialog{settings.runtime.jvmType, message, {}, {}, {}, {}};

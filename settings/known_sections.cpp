@@ -68,7 +68,7 @@ const KnownSectionsReader::Listing& KnownSectionsReader::listing(const std::stri
     if (tracing()) {
         trace("settings", {"sections of ", file, ": ",
                            !kept->listed            ? "not listed, every key is read"
-                           : kept->sections.empty() ? "none (no such file)"
+                           : kept->sections.empty() ? "none"
                                                     : traceList(kept->sections)});
     }
     return *kept;

@@ -59,10 +59,10 @@ public:
             return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
         }
         FindClose(find);
-        // Never 0, which stands for no file.
-        stamp = ((std::uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime) ^
-                 (std::uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow) * 0x9E3779B97F4A7C15u) |
-                1;
+        // Never 0 (which stands for no file) short of a wrap-around. A
+        // settings file is far below 4 GB.
+        stamp = (std::uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime) +
+                data.nFileSizeLow + 1;
         return true;
     }
 };

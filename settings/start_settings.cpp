@@ -183,8 +183,7 @@ bool readStartSettings(StartSettings& settings, const CodePage& cp, const Profil
     if (!settings.mainClass.empty()) {
         settings.mainClass = replaceChar(cp, settings.mainClass, '.', '/');
     } else if (settings.carriesJar ||
-               endsWithFolded(cp, settings.classPath.value.substr(0, findChar(cp, settings.classPath.value, ';')),
-                              ".jar")) {
+               endsWithJar(cp, settings.classPath.value, findChar(cp, settings.classPath.value, ';'))) {
         // That jar's manifest may name it; only the VM reads that.
         if (tracing()) trace("main class", "not set: the Main-Class of the class path's first jar, once the VM exists");
     } else {

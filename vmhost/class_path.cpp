@@ -61,7 +61,7 @@ std::string firstJarEntry(const CodePage& cp, const std::string& classPath) {
     for (;;) {
         std::size_t end = findChar(cp, classPath, ';', start);
         std::string entry = classPath.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (endsWithFolded(cp, entry, ".jar")) return entry;
+        if (endsWithJar(cp, entry)) return entry;
         if (end == std::string::npos) return std::string();
         start = end + 1;
     }

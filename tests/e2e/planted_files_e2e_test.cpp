@@ -168,8 +168,8 @@ TEST_F(StartInFolder, PathsNotBesideTheExeComeFromTheWorkingDirectory) {
     EXPECT_TRUE(fileExists(folder.file("app\\logs\\out.txt")));
     EXPECT_FALSE(fileExists(folder.file("app\\bin\\logs\\out.txt")));
     const std::string trace = readFile(folder.file("trace.txt"));
-    for (const char* line : {"classes: not in the exe's folder, the working directory's", "lib: the exe's folder's",
-                             "logs\\out.txt: not in the exe's folder, the working directory's"})
+    for (const char* line : {"relative path: classes: working directory", "relative path: lib: exe folder",
+                             "relative path: logs\\out.txt: working directory"})
         EXPECT_NE(trace.find(line), std::string::npos) << line << "\n" << trace;
 }
 
