@@ -69,7 +69,9 @@ bool kindSearched(const RuntimeCriteria& criteria, bool developmentKit) {
     return isKeySearched(criteria, RuntimeRegistryKey{"", developmentKit, true});
 }
 
-bool providerSearched(const RuntimeCriteria& criteria) { return criteria.javaSoftAllowed || criteria.javaSoftPreferred; }
+bool providerSearched(const RuntimeCriteria& criteria) {
+    return criteria.javaSoftAllowed || criteria.javaSoftPreferred;
+}
 
 // Whether a source of `kind` is searched at all under the source and
 // provider flags; a FromFolder source is, when either kind is.
@@ -249,7 +251,9 @@ std::string releaseVersion(const CodePage& cp, const std::string& releaseText) {
 }
 
 bool isAbsolutePath(const std::string& path) {
-    if (path.size() >= 3 && isAsciiLetter(path[0]) && path[1] == ':' && path[2] == '\\') return true;
+    // "C:/jdk" too: the file functions take either slash.
+    if (path.size() >= 3 && isAsciiLetter(path[0]) && path[1] == ':' && (path[2] == '\\' || path[2] == '/'))
+        return true;
     return path.size() >= 3 && path[0] == '\\' && path[1] == '\\' && path[2] != '\\';
 }
 
@@ -310,8 +314,18 @@ void collectFallbackRuntimes(const RuntimeCriteria& criteria, RuntimeSearchSyste
     if (!sourceSearched(criteria, RuntimeKind::FromFolder)) return;
     const CodePage& cp = system.codePage();
     std::string javaHome = system.environmentValue("JAVA_HOME");
-    if (!javaHome.empty()) collector.consider("JAVA_HOME", javaHome, RuntimeKind::FromFolder, std::string());
+    std::vector<std::string> names;
+    if (javaHome.empty()) {
+        if (tracing()) trace("runtime", "JAVA_HOME not set");
+    } else if (isAbsolutePath(javaHome) && !system.subfolderNames(asFolder(cp, javaHome), names)) {
+        // Else its missing "release" file would read as a version outside
+        // the requirement.
+        if (tracing()) trace("runtime", {"JAVA_HOME ", javaHome, ": not chosen: not a folder"});
+    } else {
+        collector.consider("JAVA_HOME", javaHome, RuntimeKind::FromFolder, std::string());
+    }
     for (const RuntimeFolder& folder : runtimeFolders(cp, system)) collector.fromFolder(folder);
+    if (tracing()) trace("runtime", "the Path's folders ending in bin with a java.exe");
     std::string path = system.environmentValue("PATH");
     for (const std::string& home : runtimesOnPath(cp, files, path))
         collector.consider("java.exe on the Path", home, RuntimeKind::FromFolder, std::string());
