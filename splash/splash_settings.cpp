@@ -20,42 +20,43 @@ SplashRect splashPlacement(int screenWidth, int screenHeight, int width, int hei
 
 namespace {
 
-std::uint32_t wordAt(const unsigned char* data, std::size_t at, int bytes) {
+// A little-endian field of a header.
+std::uint32_t fieldAt(const unsigned char* data, std::size_t at, int bytes) {
     std::uint32_t value = 0;
     while (bytes--) value = value << 8 | data[at + bytes];
     return value;
 }
 
-// Little-endian 16-bit fields as the signed numbers of a metafile header.
-int signedShortAt(const unsigned char* data, std::size_t at) { return static_cast<std::int16_t>(wordAt(data, at, 2)); }
-
-bool iconDirectoryFits(const unsigned char* data, std::size_t count) {
-    if (count < 6) return false;
-    const std::size_t images = wordAt(data, 4, 2);
-    if (images == 0 || count < 6 + 16 * images) return false;
-    for (std::size_t i = 0; i < images; ++i) {
-        const std::size_t entry = 6 + 16 * i;
-        const std::uint32_t size = wordAt(data, entry + 8, 4), offset = wordAt(data, entry + 12, 4);
-        if (size == 0 || offset < 6 + 16 * images || offset > count || size > count - offset) return false;
+// An icon: at least one image, each inside the file. A placeable metafile:
+// its bounds, in units of which the header's count make an inch of 96
+// pixels. An enhanced one: its bounds in pixels, inclusive. At most 8,192
+// pixels a side.
+bool headerFits(const unsigned char* data, std::size_t count, SplashImageFormat format) {
+    if (format == SplashImageFormat::Icon) {
+        if (count < 6) return false;
+        const std::size_t images = fieldAt(data, 4, 2), directory = 6 + 16 * images;
+        if (images == 0 || count < directory) return false;
+        for (std::size_t entry = 6; entry < directory; entry += 16) {
+            const std::uint32_t size = fieldAt(data, entry + 8, 4), offset = fieldAt(data, entry + 12, 4);
+            if (size == 0 || offset < directory || offset > count || size > count - offset) return false;
+        }
+        return true;
+    }
+    if (data[0] == 0xD7) {
+        if (count < 22) return false;
+        const long inch = static_cast<long>(fieldAt(data, 14, 2));
+        for (std::size_t at = 6; at <= 8; at += 2) {
+            const long units = static_cast<std::int16_t>(fieldAt(data, at + 4, 2)) -
+                               static_cast<std::int16_t>(fieldAt(data, at, 2));
+            if (units <= 0 || units * 96 > 8192L * inch) return false;
+        }
+        return true;
+    }
+    if (count < 88 || fieldAt(data, 40, 4) != 0x464D4520u) return false;  // " EMF"
+    for (std::size_t at = 8; at <= 12; at += 4) {
+        if (fieldAt(data, at + 8, 4) - fieldAt(data, at, 4) >= 8192) return false;
     }
     return true;
-}
-
-bool sideFits(long side) { return side > 0 && side <= 8192; }
-
-// Placeable: the bounds in units of which `inch` make an inch (96 pixels).
-// Enhanced: the bounds in pixels, inclusive.
-bool metafileSizeFits(const unsigned char* data, std::size_t count, bool placeable) {
-    if (placeable) {
-        if (count < 22) return false;
-        const long inch = static_cast<long>(wordAt(data, 14, 2));
-        if (inch == 0) return false;
-        return sideFits((signedShortAt(data, 10) - signedShortAt(data, 6)) * 96L / inch) &&
-               sideFits((signedShortAt(data, 12) - signedShortAt(data, 8)) * 96L / inch);
-    }
-    if (count < 88 || wordAt(data, 40, 4) != 0x464D4520u) return false;  // " EMF"
-    const auto at = [&](std::size_t i) { return static_cast<long>(static_cast<std::int32_t>(wordAt(data, i, 4))); };
-    return sideFits(at(16) - at(8) + 1) && sideFits(at(20) - at(12) + 1);
 }
 
 }  // namespace
@@ -82,9 +83,7 @@ SplashImageFormat splashImageFormat(const void* bytes, std::size_t count) {
         std::size_t i = 0;
         while (i < signature.size && data[i] == static_cast<unsigned char>(signature.bytes[i])) ++i;
         if (i < signature.size) continue;
-        if (signature.format == SplashImageFormat::Icon && !iconDirectoryFits(data, count))
-            return SplashImageFormat::None;
-        if (signature.format == SplashImageFormat::Metafile && !metafileSizeFits(data, count, data[0] == 0xD7))
+        if (signature.format >= SplashImageFormat::Icon && !headerFits(data, count, signature.format))
             return SplashImageFormat::None;
         return signature.format;
     }

@@ -29,6 +29,7 @@ SplashRect splashPlacement(int screenWidth, int screenHeight, int width, int hei
 // one image and every image lies inside the file, and a metafile only when
 // its header gives it a size of at most 8,192 pixels a side, so that a
 // malformed one is refused before it is decoded.
+// Icon and Metafile come last: their headers are checked.
 enum class SplashImageFormat { None, Bmp, Jpeg, Gif, Png, Icon, Metafile };
 SplashImageFormat splashImageFormat(const void* bytes, std::size_t count);
 
