@@ -210,14 +210,10 @@ TEST_F(PackagerStart, TheConsoleLauncherReportsAFailureAsOneLineOnStandardError)
 // Check" shows no dialog either: the trace is on standard error, exit 1.
 TEST_F(PackagerStart, TheConsoleLauncherShowsNoDialogAtAll) {
     Packaged app(KESTO_CONSOLE_LAUNCHER_FILE, "tool.exe", false);
-    writeFile(app.folder.file("tool.ini"),
-              "[Java Runtime Environment]\r\nMain Class=app.Main\r\nMinimum Version=999\r\n[Class Path]\r\n"
-              "Class Path=" +
-                  app.classes + "\r\n");
+    app.ini(app.mainSettings("Minimum Version=999\r\n"));
     ConsoleRun run = runConsole(app, "tool");
     EXPECT_EQ(run.exitCode, 0xFFFFFFFFu);
-    EXPECT_EQ(run.boxes, 0);
-    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.boxes + run.out.size(), 0u) << run.out;
     ASSERT_EQ(textLines(run.err).size(), 1u) << run.err;
     EXPECT_EQ(run.err.rfind("Error: ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find("999"), std::string::npos) << run.err;
