@@ -118,11 +118,14 @@ public:
     }
 
     // `source` says where `value` came from, for the trace; `nameVersion` is
-    // the version to take when the folder has no "release" file. Answers the
-    // verdict for the source's summary.
+    // the version to take when the folder has no "release" file. With
+    // `mayBeNoFolder` (a value that no search found), a value that names no
+    // folder is said to be none rather than read as a runtime without a
+    // version. Answers the verdict for the source's summary.
     const char* consider(const std::string& source, const std::string& value, RuntimeKind kind,
-                         const std::string& nameVersion) {
-        if (!isAbsolutePath(value)) {
+                         const std::string& nameVersion, bool mayBeNoFolder = false) {
+        std::vector<std::string> names;
+        if (!isAbsolutePath(value) || (mayBeNoFolder && !system_.subfolderNames(asFolder(cp_, value), names))) {
             if (tracing()) trace("runtime", {source, " ", value, ": not chosen: not a folder from a drive or share"});
             return sourceVerdict::notAFolder;
         }
@@ -314,16 +317,10 @@ void collectFallbackRuntimes(const RuntimeCriteria& criteria, RuntimeSearchSyste
     if (!sourceSearched(criteria, RuntimeKind::FromFolder)) return;
     const CodePage& cp = system.codePage();
     std::string javaHome = system.environmentValue("JAVA_HOME");
-    std::vector<std::string> names;
-    if (javaHome.empty()) {
-        if (tracing()) trace("runtime", "JAVA_HOME not set");
-    } else if (isAbsolutePath(javaHome) && !system.subfolderNames(asFolder(cp, javaHome), names)) {
-        // Else its missing "release" file would read as a version outside
-        // the requirement.
-        if (tracing()) trace("runtime", {"JAVA_HOME ", javaHome, ": not chosen: not a folder"});
-    } else {
-        collector.consider("JAVA_HOME", javaHome, RuntimeKind::FromFolder, std::string());
-    }
+    if (!javaHome.empty())
+        collector.consider("JAVA_HOME", javaHome, RuntimeKind::FromFolder, std::string(), true);
+    else if (tracing())
+        trace("runtime", "JAVA_HOME not set");
     for (const RuntimeFolder& folder : runtimeFolders(cp, system)) collector.fromFolder(folder);
     if (tracing()) trace("runtime", "the Path's folders ending in bin with a java.exe");
     std::string path = system.environmentValue("PATH");
