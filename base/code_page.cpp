@@ -43,6 +43,21 @@ std::string replaceChar(const CodePage& cp, std::string text, char from, char to
     return text;
 }
 
+bool endsWithJar(const CodePage& cp, const std::string& text, std::size_t end) {
+    if (end > text.size()) end = text.size();
+    if (end < 4) return false;
+    // The dot must start a character: a double-byte character's second
+    // byte may look like one.
+    std::size_t i = 0;
+    while (i < end - 4) i = cp.next(text, i);
+    if (i != end - 4) return false;
+    for (std::size_t k = 0; k < 4; ++k) {
+        char c = text[i + k];
+        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != ".jar"[k]) return false;
+    }
+    return true;
+}
+
 std::string trimSpaces(const CodePage& cp, const std::string& text) {
     std::size_t begin = text.size();
     std::size_t end = 0;

@@ -40,6 +40,9 @@ std::size_t findLastChar(const CodePage& cp, const std::string& text, char c);
 std::size_t findText(const CodePage& cp, const std::string& text, const std::string& needle, std::size_t from = 0);
 // Every single-byte `from` replaced by `to`.
 std::string replaceChar(const CodePage& cp, std::string text, char from, char to);
+// Whether the first `end` bytes of `text` (all of it when `end` is past its
+// size) end in ".jar", letters in any case, the dot starting a character.
+bool endsWithJar(const CodePage& cp, const std::string& text, std::size_t end = std::string::npos);
 // Leading and trailing characters of the space class removed. A double-byte
 // character is never space.
 std::string trimSpaces(const CodePage& cp, const std::string& text);

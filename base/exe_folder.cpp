@@ -1,5 +1,7 @@
 #include "base/exe_folder.h"
 
+#include "base/trace.h"
+
 std::string exeFolderOf(const CodePage& cp, const std::string& modulePath) {
     std::size_t slash = findLastChar(cp, modulePath, '\\');
     if (slash == std::string::npos) return std::string();
@@ -21,14 +23,35 @@ std::string resolveFromFolder(const std::string& path, const std::string& folder
 
 std::string pathAsWritten(const std::string& path) { return path; }
 
+namespace {
+
+// Whether a relative `path` is taken from `folder`: it, or for a file to be
+// written its folder, is there.
+bool takenFromFolder(const CodePage& cp, const std::string& path, const std::string& folder, const PathProbe& probe,
+                     bool hidden, bool ofFile) {
+    if (folder.empty() || !isRelativePath(path)) return false;
+    const std::string candidate = resolveFromFolder(path, folder);
+    const bool found = probe.fileExists(ofFile ? exeFolderOf(cp, candidate) : candidate);
+    if (tracing())
+        trace("relative path", {hidden ? "(embedded)" : path.c_str(), found ? ": exe folder" : ": working directory"});
+    return found;
+}
+
+}  // namespace
+
+std::string resolveFromExeFolder(const CodePage& cp, const std::string& path, const std::string& folder,
+                                 const PathProbe& probe, bool hidden, bool ofFile) {
+    return takenFromFolder(cp, path, folder, probe, hidden, ofFile) ? resolveFromFolder(path, folder) : path;
+}
+
 std::string resolvePathList(const CodePage& cp, const std::string& list, const std::string& prefix,
-                            PathExpansion expand) {
+                            const std::string& folder, PathExpansion expand, const PathProbe& probe, bool hidden) {
     std::string result;
     std::size_t start = 0;
     for (;;) {
         std::size_t end = findChar(cp, list, ';', start);
         std::string entry = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!prefix.empty() && isRelativePath(expand(entry))) result += prefix + "\\";
+        if (takenFromFolder(cp, expand(entry), folder, probe, hidden, false)) result += prefix + "\\";
         result += entry;
         if (end == std::string::npos) return result;
         result += ';';

@@ -1,8 +1,9 @@
 #pragma once
-// Relative paths of the settings are taken from the exe's folder, never
-// from the working directory: a file association starts the exe in the
-// document's folder, where anyone may have left a "lib\app.jar" or a
-// "splash.bmp" of their own.
+// Relative paths of the settings are taken from the exe's folder first: a
+// file association starts the exe in the document's folder, where anyone
+// may have left a "lib\app.jar" or a "splash.bmp" of their own, so what is
+// beside the exe always wins. Only a path that is not there comes from the
+// working directory, as shortcuts with a "Start in" folder expect.
 #include <string>
 
 #include "base/code_page.h"
@@ -19,13 +20,34 @@ bool isRelativePath(const std::string& path);
 // `folder` is not empty, else unchanged.
 std::string resolveFromFolder(const std::string& path, const std::string& folder);
 
-// A ";"-separated list with every entry resolved from `prefix` (put before
-// it with a "\") that is relative once `expand` has been applied to it
-// alone; `expand` only decides, the entry itself is kept as written. Empty
-// entries and the separators stay as they are.
+// Where a relative path of the settings is looked for first.
+class PathProbe {
+public:
+    // Whether a file-system search for exactly this path finds an entry.
+    virtual bool fileExists(const std::string& path) const = 0;
+
+protected:
+    ~PathProbe() = default;
+};
+
+// A relative `path` is the exe's folder's (`folder`) when it is there (for
+// a file to be written, `ofFile`: when its folder is), else left relative,
+// for the working directory, where applications that relied on it keep
+// finding their files; the trace says which (without the path when
+// `hidden`). A rooted path, also one that named %KESTO_EXE_DIR%, never
+// falls back.
+std::string resolveFromExeFolder(const CodePage& cp, const std::string& path, const std::string& folder,
+                                 const PathProbe& probe, bool hidden = false, bool ofFile = false);
+
+// A ";"-separated list with every entry resolved by resolveFromExeFolder
+// that is relative once `expand` has been applied to it alone; taken from
+// the exe's folder, it gets `prefix` (the folder or a reference to it) put
+// before it with a "\". `expand` only decides, the entry itself is kept as
+// written. Empty entries and the separators stay as they are.
 using PathExpansion = std::string (*)(const std::string&);
 std::string resolvePathList(const CodePage& cp, const std::string& list, const std::string& prefix,
-                            PathExpansion expand);
+                            const std::string& folder, PathExpansion expand, const PathProbe& probe,
+                            bool hidden = false);
 // The identity, for lists that are already expanded.
 std::string pathAsWritten(const std::string& path);
 
@@ -42,3 +64,5 @@ bool getModulePath(const Reporter& reporter, std::string& path);
 std::string publishExeFolder(const std::string& modulePath);
 // Makes the folder of `modulePath` the working directory; failures are silent.
 void setWorkingDirectory(const std::string& modulePath);
+// fileSearchFinds.
+const PathProbe& systemPathProbe();

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "base/file_search.h"
 #include "base/messages.h"
 #include "base/system_code_page.h"
 #include "base/trace.h"
@@ -33,4 +34,18 @@ void setWorkingDirectory(const std::string& modulePath) {
     if (slash == std::string::npos || slash < 1) return;
     SetCurrentDirectoryA(modulePath.substr(0, slash).c_str());
     if (tracing()) trace("working directory", modulePath.substr(0, slash));
+}
+
+namespace {
+
+class SystemPathProbe : public PathProbe {
+public:
+    bool fileExists(const std::string& path) const override { return fileSearchFinds(path); }
+};
+
+}  // namespace
+
+const PathProbe& systemPathProbe() {
+    static const SystemPathProbe probe;
+    return probe;
 }

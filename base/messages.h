@@ -48,6 +48,10 @@ void reportErrorFormatted(const Reporter& reporter, const std::string& format, c
 
 // The string-table entry `id` of the executable, or an empty text.
 std::string loadString(unsigned id);
+// Whether this executable is the console launcher (the same code linked for
+// the console subsystem), which reports on standard error and shows no
+// dialog.
+bool isConsoleLauncher();
 // The report as the console launcher gives it: one line on standard error
 // (standardErrorLine); a line that cannot be written is left unsaid.
 void writeStandardErrorLine(const std::string& text);

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-
 std::string loadString(unsigned id) {
     // LoadStringA cannot report the length up front: grow until it fits.
     std::string buffer(256, '\0');
@@ -15,6 +14,13 @@ std::string loadString(unsigned id) {
         }
         buffer.assign(buffer.size() * 2, '\0');
     }
+}
+
+bool isConsoleLauncher() {
+    const char* image = reinterpret_cast<const char*>(GetModuleHandleA(nullptr));
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(image + dos->e_lfanew);
+    return nt->OptionalHeader.Subsystem == IMAGE_SUBSYSTEM_WINDOWS_CUI;
 }
 
 void writeStandardErrorLine(const std::string& text) {

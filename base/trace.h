@@ -47,14 +47,17 @@ std::string traceNumber(std::int64_t number);
 // file is the launcher's own, read by people, not by the profile functions);
 // an unpaired surrogate becomes U+FFFD.
 std::string traceUtf8(const std::u16string& text);
-// Texts in brackets, separated by blanks: "[a] [b c] []".
+// Texts in brackets, separated by blanks: "[a] [b c] [""]".
 template <class List>
 std::string traceList(const List& texts) {
     std::string line;
     for (const auto& text : texts) {
         if (!line.empty()) line += ' ';
         line += '[';
-        line += text;
+        if (text.empty())
+            line += "\"\"";
+        else
+            line += text;
         line += ']';
     }
     return line;

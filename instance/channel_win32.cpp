@@ -51,7 +51,9 @@ DWORD WINAPI deliverForwardedArguments(LPVOID parameter) {
     JNIEnv* env = nullptr;
     if (vm && vm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr) == JNI_OK) {
         MessageReply reply(record->laterThreadId, block(channel).forwardMessage);
-        if (record->exact) {
+        // Without arguments the area's reading, one empty string, is what
+        // secondaryMain gets: applications read args[0].
+        if (record->exact && !record->wide.empty()) {
             if (tracing())
                 trace("single instance", {"calling secondaryMain with the exact list of ",
                                           traceNumber(record->wide.size()), " arguments"});

@@ -31,8 +31,10 @@ public:
     // before anything else is shown, whether or not the dialog follows.
     void uncaughtException(VmHost& vm, jthrowable exception) override {
         closeSplash(launcher_.splash);
-        if (!launcher_.settings.failureCheck) {
-            if (tracing()) trace("uncaught exception", "no dialog (Failure Check is off)");
+        // The console launcher's trace is on standard error, where a script
+        // reads it; no dialog waits there.
+        if (!launcher_.settings.failureCheck || launcher_.reporter.onStandardError) {
+            if (tracing()) trace("uncaught exception", "no dialog (Failure Check is off, or a console)");
             return;
         }
         const bool stop = showUncaughtException(vm.mainEnv, exception);
@@ -122,9 +124,13 @@ std::int32_t Launcher::run() {
         StartPhaseTimer timer(StartPhase::VmOptions);
         if (!assembleVmOptions(vm, settings, vmLibraryPath, arguments, reporter)) return -1;
     }
-    if (runMain() == 0) {
+    const std::uint32_t code = runMain();
+    // As the JDK's own launcher ends: with 1, once the teardown has
+    // destroyed the VM, unless the application ended the process itself.
+    // Either is the end of main, which a restart may follow.
+    if (code == 0 || code == kMainThrew) {
         restart.mainReturned = true;
-        return 0;
+        return code == 0 ? 0 : 1;
     }
     closeNativeSplash(splash);
     return -1;

@@ -27,5 +27,7 @@ RuntimeChoice chooseRuntimeFolder(const CodePage& cp, FileProbe& files, const st
 // Shows `message` in the "JRE Not Found" dialog and lets the user pick a
 // runtime folder. True with the folder's VM library in `vmLibraryPath` when
 // the user confirms one; the folder is then stored as "JRE Path" (storeConfirmedRuntimeFolder). False
-// when the user cancels or the dialog cannot be shown. Win32 glue.
+// when the user cancels or the dialog cannot be shown. The console launcher
+// shows no dialog: it writes the message and the download address on
+// standard error and returns false. Win32 glue.
 bool askUserForRuntime(const StartSettings& settings, const std::string& message, std::string& vmLibraryPath);

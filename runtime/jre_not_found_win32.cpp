@@ -9,6 +9,7 @@
 #include "base/system_code_page.h"
 #include "resources/resource_ids.h"
 #include "runtime/system_runtime_search.h"
+#include "settings/profile_reader.h"
 #include "settings/settings_location.h"
 #include "settings/start_settings.h"
 #include "ui/win32/dialog_frame.h"
@@ -68,8 +69,10 @@ INT_PTR CALLBACK jreNotFoundProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         d = reinterpret_cast<JreNotFoundDialog*>(lParam);
         // The address is a string of its own, so that a branded launcher can
-        // send its users to a page of the packager's choice.
-        SetDlgItemTextA(dialog, IDC_DOWNLOAD_LINK, loadString(IDS_DOWNLOAD_ADDRESS).c_str());
+        // send its users to a page of the packager's choice; without one the
+        // template's own address stays.
+        const std::string address = loadString(IDS_DOWNLOAD_ADDRESS);
+        if (!address.empty()) SetDlgItemTextA(dialog, IDC_DOWNLOAD_LINK, address.c_str());
         d->link.attach(GetDlgItem(dialog, IDC_DOWNLOAD_LINK));
         SetDlgItemTextA(dialog, IDC_JRE_MESSAGE, d->message.c_str());
         d->browseHint = windowTextOf(GetDlgItem(dialog, IDC_BROWSE_HINT));
@@ -96,16 +99,30 @@ INT_PTR CALLBACK jreNotFoundProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     }
 }
 
+// The message and the download address, on one line.
+__attribute__((noinline)) void printMissingRuntime(const std::string& message) {
+    std::string line = message;
+    line += '\n';
+    line += loadString(IDS_DOWNLOAD_ADDRESS);
+    writeStandardErrorLine(line);
+}
+
 }  // namespace
 
 bool askUserForRuntime(const StartSettings& settings, const std::string& message, std::string& vmLibraryPath) {
+    vmLibraryPath.clear();
+    // Started from a script or a remote shell, no one may be there to
+    // answer: the console launcher says what is missing and where to get it.
+    if (settings.console) {
+        printMissingRuntime(message);
+        return false;
+    }
     JreNotFoundDialog dialog{settings.runtime.jvmType, message, {}, {}, {}, {}};
     INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_JRE_NOT_FOUND), GetActiveWindow(),
                                      jreNotFoundProc, reinterpret_cast<LPARAM>(&dialog));
-    if (result != IDOK) {
-        vmLibraryPath.clear();
-        return false;
-    }
+    // The user may have mended a settings file meanwhile.
+    settingsFileWritten();
+    if (result != IDOK) return false;
     vmLibraryPath = dialog.vmLibraryPath;
     storeConfirmedRuntimeFolder(settings, dialog.runtimeFolder);
     return true;

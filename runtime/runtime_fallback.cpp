@@ -69,7 +69,9 @@ bool kindSearched(const RuntimeCriteria& criteria, bool developmentKit) {
     return isKeySearched(criteria, RuntimeRegistryKey{"", developmentKit, true});
 }
 
-bool providerSearched(const RuntimeCriteria& criteria) { return criteria.javaSoftAllowed || criteria.javaSoftPreferred; }
+bool providerSearched(const RuntimeCriteria& criteria) {
+    return criteria.javaSoftAllowed || criteria.javaSoftPreferred;
+}
 
 // Whether a source of `kind` is searched at all under the source and
 // provider flags; a FromFolder source is, when either kind is.
@@ -116,11 +118,14 @@ public:
     }
 
     // `source` says where `value` came from, for the trace; `nameVersion` is
-    // the version to take when the folder has no "release" file. Answers the
-    // verdict for the source's summary.
+    // the version to take when the folder has no "release" file. With
+    // `mayBeNoFolder` (a value that no search found), a value that names no
+    // folder is said to be none rather than read as a runtime without a
+    // version. Answers the verdict for the source's summary.
     const char* consider(const std::string& source, const std::string& value, RuntimeKind kind,
-                         const std::string& nameVersion) {
-        if (!isAbsolutePath(value)) {
+                         const std::string& nameVersion, bool mayBeNoFolder = false) {
+        std::vector<std::string> names;
+        if (!isAbsolutePath(value) || (mayBeNoFolder && !system_.subfolderNames(asFolder(cp_, value), names))) {
             if (tracing()) trace("runtime", {source, " ", value, ": not chosen: not a folder from a drive or share"});
             return sourceVerdict::notAFolder;
         }
@@ -249,7 +254,9 @@ std::string releaseVersion(const CodePage& cp, const std::string& releaseText) {
 }
 
 bool isAbsolutePath(const std::string& path) {
-    if (path.size() >= 3 && isAsciiLetter(path[0]) && path[1] == ':' && path[2] == '\\') return true;
+    // "C:/jdk" too: the file functions take either slash.
+    if (path.size() >= 3 && isAsciiLetter(path[0]) && path[1] == ':' && (path[2] == '\\' || path[2] == '/'))
+        return true;
     return path.size() >= 3 && path[0] == '\\' && path[1] == '\\' && path[2] != '\\';
 }
 
@@ -310,8 +317,12 @@ void collectFallbackRuntimes(const RuntimeCriteria& criteria, RuntimeSearchSyste
     if (!sourceSearched(criteria, RuntimeKind::FromFolder)) return;
     const CodePage& cp = system.codePage();
     std::string javaHome = system.environmentValue("JAVA_HOME");
-    if (!javaHome.empty()) collector.consider("JAVA_HOME", javaHome, RuntimeKind::FromFolder, std::string());
+    if (!javaHome.empty())
+        collector.consider("JAVA_HOME", javaHome, RuntimeKind::FromFolder, std::string(), true);
+    else if (tracing())
+        trace("runtime", "JAVA_HOME not set");
     for (const RuntimeFolder& folder : runtimeFolders(cp, system)) collector.fromFolder(folder);
+    if (tracing()) trace("runtime", "the Path's folders ending in bin with a java.exe");
     std::string path = system.environmentValue("PATH");
     for (const std::string& home : runtimesOnPath(cp, files, path))
         collector.consider("java.exe on the Path", home, RuntimeKind::FromFolder, std::string());

@@ -47,18 +47,31 @@ std::vector<std::string> splitSectionNames(const char* buffer, std::size_t lengt
 }
 
 const KnownSectionsReader::Listing& KnownSectionsReader::listing(const std::string& file) const {
-    for (const Listing& known : known_) {
-        if (known.file == file) return known;
+    std::uint64_t stamp = 0;
+    const bool stamped = lister_.stamp(file, stamp);
+    Listing* kept = nullptr;
+    for (Listing& known : known_) {
+        if (known.file != file) continue;
+        if (stamped && known.stamped && known.stamp == stamp) return known;
+        kept = &known;
+        break;
     }
-    Listing fresh{file, false, {}};
-    fresh.listed = lister_.sectionNames(file, fresh.sections);
+    if (!kept) {
+        known_.push_back(Listing{file, 0, false, false, {}});
+        kept = &known_.back();
+    }
+    kept->stamp = stamp;
+    kept->stamped = stamped;
+    // No section named: only a file that does not exist surely has none (a
+    // locked one lists none, too); its creation changes the stamp.
+    kept->listed = stamped && lister_.sectionNames(file, kept->sections) && (!kept->sections.empty() || stamp == 0);
     if (tracing()) {
         trace("settings", {"sections of ", file, ": ",
-                           fresh.listed ? (fresh.sections.empty() ? "none" : traceList(fresh.sections))
-                                        : "not listed, every key is read"});
+                           !kept->listed            ? "not listed, every key is read"
+                           : kept->sections.empty() ? "none"
+                                                    : traceList(kept->sections)});
     }
-    known_.push_back(std::move(fresh));
-    return known_.back();
+    return *kept;
 }
 
 std::string KnownSectionsReader::read(const std::string& file, const std::string& section,

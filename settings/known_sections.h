@@ -4,6 +4,7 @@
 // section the file does not have is answered "not set" without reading.
 // Every other lookup is the system's own read, as before.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@ public:
     virtual ~SectionLister() = default;
     // False when the system could not say; then nothing is skipped.
     virtual bool sectionNames(const std::string& file, std::vector<std::string>& names) const = 0;
+    // What tells one state of the file from another, made of its size and
+    // last-write time; 0 when there is no such file. False when the system
+    // could not say; then the file is read key by key.
+    virtual bool stamp(const std::string& file, std::uint64_t& stamp) const = 0;
 };
 
 // Whether a lookup of `section` could find a key in a file with these
@@ -29,22 +34,27 @@ bool sectionMayBeListed(const std::vector<std::string>& sections, const std::str
 std::vector<std::string> splitSectionNames(const char* buffer, std::size_t length);
 
 // A ProfileReader over another that consults each file's section list,
-// asked on the file's first read and kept until `forget()`. Used on one
-// thread only.
+// asked on the file's first read and kept while the file's stamp stays the
+// same, until `forget()`. A listing that failed, or named no section of a
+// file that exists, skips nothing: a file locked at that moment may be
+// readable at the next. Used on one thread only.
 class KnownSectionsReader : public ProfileReader {
 public:
     KnownSectionsReader(const ProfileReader& reader, const SectionLister& lister) : reader_(reader), lister_(lister) {}
 
     std::string read(const std::string& file, const std::string& section, const std::string& key) const override;
     std::vector<std::string> readSection(const std::string& file, const std::string& section) const override;
-    // Drops every kept list: the launcher has written a settings file, so
-    // the next read asks the system again.
+    // Drops every kept list: the launcher has written a settings file, or
+    // the user may have changed one while the launcher waited, so the next
+    // read asks the system again.
     void forget() { known_.clear(); }
 
 private:
     struct Listing {
         std::string file;
-        bool listed;  // false: the system could not say, read everything
+        std::uint64_t stamp;
+        bool stamped;  // false: the stamp is unknown, list again at the next read
+        bool listed;   // false: the system could not say or named none, read everything
         std::vector<std::string> sections;
     };
     const Listing& listing(const std::string& file) const;

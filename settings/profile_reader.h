@@ -21,10 +21,12 @@ public:
 
 // The reader the launcher uses: readProfileString for every key in a
 // section that the file has; a key in a section the system did not list
-// for the file is not set, without a read. Main thread only.
+// for the file, as it is now (same size and last-write time), is not set,
+// without a read. Main thread only.
 const ProfileReader& systemProfileReader();
-// To be called after the launcher has written a settings file: the next
-// read asks the system for the file's sections again.
+// To be called after the launcher has written a settings file, or waited
+// for the user (who may have changed one): the next read asks the system
+// for the file's sections again.
 void settingsFileWritten();
 
 // readProfileString for every key, nothing skipped.

@@ -60,6 +60,22 @@ public:
             buffer.assign(buffer.size() * 2, '\0');
         }
     }
+    bool stamp(const std::string& file, std::uint64_t& stamp) const override {
+        // A search, not an attribute query: it is imported already.
+        WIN32_FIND_DATAA data;
+        HANDLE find = FindFirstFileA(file.c_str(), &data);
+        stamp = 0;
+        if (find == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        }
+        FindClose(find);
+        // Never 0 (which stands for no file) short of a wrap-around. A
+        // settings file is far below 4 GB.
+        stamp = (std::uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime) +
+                data.nFileSizeLow + 1;
+        return true;
+    }
 };
 
 const PlainProfileReader plain;

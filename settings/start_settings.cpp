@@ -24,7 +24,9 @@ class KeyReader {
 public:
     KeyReader(const ProfileReader& reader, const std::string& settingsPath) : reader_(reader), path_(settingsPath) {}
 
-    void openLayers(const CodePage& cp, const std::string& embeddedText) { store_.emplace(reader_, cp, path_, embeddedText); }
+    void openLayers(const CodePage& cp, const std::string& embeddedText) {
+        store_.emplace(reader_, cp, path_, embeddedText);
+    }
 
     std::string plain(SettingId id) const {
         const SettingKey& key = settingKey(id);
@@ -37,9 +39,7 @@ public:
         return text;
     }
     // The value by the key's own layer.
-    std::string value(SettingId id) const {
-        return isLayered(settingKey(id).read) ? layered(id).value : plain(id);
-    }
+    std::string value(SettingId id) const { return isLayered(settingKey(id).read) ? layered(id).value : plain(id); }
     // The index of the value among the key's keywords, or -1.
     int keyword(SettingId id) const { return keywordIndex(settingKey(id), value(id)); }
     int keyword(SettingId id, const std::string& value) const { return keywordIndex(settingKey(id), value); }
@@ -104,11 +104,12 @@ void applyVmProvider(RuntimeCriteria& runtime, int index) {
     runtime.jrockitPreferred = row.jrockitPreferred;
 }
 
-void readSplashSettings(SplashSettings& splash, const KeyReader& keys, const std::string& exeFolder) {
+void readSplashSettings(SplashSettings& splash, const KeyReader& keys, const CodePage& cp, const std::string& exeFolder,
+                        const PathProbe& probe) {
     // Straight from the file: the embedded block cannot supply these.
     splash.image = keys.plain(SettingId::SplashScreen);
     if (tracing()) traceFileSetting(SettingId::SplashScreen, splash.image);
-    splash.image = resolveFromFolder(splash.image, exeFolder);
+    splash.image = resolveFromExeFolder(cp, splash.image, exeFolder, probe);
     // A start without a picture reads nothing more.
     if (splash.image.empty()) return;
     std::string shadow = keys.plain(SettingId::SplashScreenShadow);
@@ -216,8 +217,9 @@ bool readStartSettings(StartSettings& settings, const CodePage& cp, const Profil
         settings.mainClass = replaceChar(cp, settings.mainClass, '.', '/');
     } else if (!settings.mainModule.value.empty()) {
         // The module's descriptor names it, once the VM exists.
-    } else if (settings.carriesJar || !settings.classPath.value.empty()) {
-        // The first jar's manifest may name it; only the VM reads that.
+    } else if (settings.carriesJar ||
+               endsWithJar(cp, settings.classPath.value, findChar(cp, settings.classPath.value, ';'))) {
+        // That jar's manifest may name it; only the VM reads that.
         if (tracing()) trace("main class", "not set: the Main-Class of the class path's first jar, once the VM exists");
     } else {
         reportError(reporter, loadString(IDS_NO_MAIN_CLASS));
@@ -236,7 +238,7 @@ bool readStartSettings(StartSettings& settings, const CodePage& cp, const Profil
     settings.outputFile = keys.layered(SettingId::OutputFile);
     settings.errorFile = keys.layered(SettingId::ErrorFile);
     settings.cmd = keys.layered(SettingId::Cmd);
-    if (withSplash) readSplashSettings(settings.splash, keys, settings.exeFolder);
+    if (withSplash) readSplashSettings(settings.splash, keys, cp, settings.exeFolder, sources);
 
     settings.restartExitCodes = keys.layered(SettingId::RestartOnExitCode).value;
     // Without the channel it was not read before.
@@ -245,6 +247,6 @@ bool readStartSettings(StartSettings& settings, const CodePage& cp, const Profil
     // Each line is traced as it is applied.
     settings.environment = keys.reader().readSection(settings.settingsPath, kEnvironment);
 
-    runtime.jrePath = resolveFromFolder(runtime.jrePath, settings.exeFolder);
+    runtime.jrePath = resolveFromExeFolder(cp, runtime.jrePath, settings.exeFolder, sources);
     return true;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/code_page.h"
+#include "base/exe_folder.h"
 #include "base/java_version.h"
 #include "settings/jvm_type.h"
 #include "settings/profile_reader.h"
@@ -54,6 +55,7 @@ struct StartSettings {
     std::string settingsPath;  // the settings file beside the exe
     std::string appData;       // "APPDATA", for the per-user file; empty when not set
     bool ntPlatform = true;
+    bool console = false;  // the console launcher: no dialog, reports on standard error
 
     // [Product Information]
     std::string productCode;
@@ -99,13 +101,12 @@ struct StartSettings {
 
 // What the settings pass asks the system in the middle of its work, once
 // the values it depends on have been read.
-class SettingsSources {
+// Its fileExists also decides where a relative path is taken from.
+class SettingsSources : public PathProbe {
 public:
     virtual ~SettingsSources() = default;
     // The embedded settings text deciphered with this Upgrade Code.
     virtual std::string embeddedSettingsText(const std::string& upgradeCode) const = 0;
-    // Whether a file-system search for exactly this path finds an entry.
-    virtual bool fileExists(const std::string& path) const = 0;
 };
 
 // Reads the keys of the pass before the single-instance channel from the

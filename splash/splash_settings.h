@@ -24,8 +24,13 @@ struct SplashRect {
 SplashRect splashPlacement(int screenWidth, int screenHeight, int width, int height);
 
 // The picture formats a splash may be: told by the file's first bytes, so
-// that nothing else (icons, cursors, metafiles) ever reaches a decoder.
-enum class SplashImageFormat { None, Bmp, Jpeg, Gif, Png };
+// that nothing else (cursors, TIFF, ...) ever reaches a decoder. `bytes`
+// is the whole file: an icon counts only when its directory holds at least
+// one image and every image lies inside the file, and a metafile only when
+// its header gives it a size of at most 8,192 pixels a side, so that a
+// malformed one is refused before it is decoded.
+// Icon and Metafile come last: their headers are checked.
+enum class SplashImageFormat { None, Bmp, Jpeg, Gif, Png, Icon, Metafile };
 SplashImageFormat splashImageFormat(const void* bytes, std::size_t count);
 
 // Where the runtime of `vmLibraryPath` keeps "splashscreen.dll": two

@@ -18,14 +18,19 @@ using WideTextExpansion = std::u16string (*)(const std::string&);
 using SameFileTest = bool (*)(const std::string&, const std::string&);
 
 // `outputFile` and `errorFile` hold the "Output File" and "Error File"
-// values; each one that is set is expanded by `expand` and taken from
-// `exeFolder` when relative. When both then name one file (`sameFile`),
-// `errorFile` becomes the text of `outputFile`, which tells the
-// redirection to open it once for both streams. Empty: not redirected.
-inline void resolveRedirectionFiles(std::string& outputFile, std::string& errorFile, const std::string& exeFolder,
-                                    TextExpansion expand, SameFileTest sameFile) {
-    if (!outputFile.empty()) outputFile = resolveFromFolder(expand(outputFile), exeFolder);
-    if (!errorFile.empty()) errorFile = resolveFromFolder(expand(errorFile), exeFolder);
+// values; each one that is set is expanded by `expand` and, when relative,
+// taken from `exeFolder` if its folder is there (resolveFromExeFolder;
+// `outputHidden` and `errorHidden` keep the trace from naming it). When both
+// then name one file (`sameFile`), `errorFile` becomes the text of
+// `outputFile`, which tells the redirection to open it once for both
+// streams. Empty: not redirected.
+inline void resolveRedirectionFiles(const CodePage& cp, std::string& outputFile, std::string& errorFile,
+                                    const std::string& exeFolder, TextExpansion expand, SameFileTest sameFile,
+                                    const PathProbe& probe, bool outputHidden, bool errorHidden) {
+    if (!outputFile.empty())
+        outputFile = resolveFromExeFolder(cp, expand(outputFile), exeFolder, probe, outputHidden, true);
+    if (!errorFile.empty())
+        errorFile = resolveFromExeFolder(cp, expand(errorFile), exeFolder, probe, errorHidden, true);
     if (!outputFile.empty() && !errorFile.empty() && sameFile(outputFile, errorFile)) errorFile = outputFile;
 }
 

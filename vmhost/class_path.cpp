@@ -61,15 +61,7 @@ std::string firstJarEntry(const CodePage& cp, const std::string& classPath) {
     for (;;) {
         std::size_t end = findChar(cp, classPath, ';', start);
         std::string entry = classPath.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (entry.size() >= 4) {
-            // The dot must start a character: a double-byte character's
-            // second byte may look like one.
-            std::size_t i = 0;
-            while (i < entry.size() - 4) i = cp.next(entry, i);
-            std::string suffix = entry.substr(entry.size() - 4);
-            for (char& c : suffix) c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-            if (i == entry.size() - 4 && suffix == ".jar") return entry;
-        }
+        if (endsWithJar(cp, entry)) return entry;
         if (end == std::string::npos) return std::string();
         start = end + 1;
     }

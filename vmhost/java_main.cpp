@@ -147,7 +147,10 @@ bool findAndCallMain(VmHost& vm, const std::vector<std::u16string>& arguments, J
     if (tracing()) trace("JNI", {"calling main with ", traceNumber(arguments.size()), " arguments"});
     env->CallStaticVoidMethod(mainClass.get(), main, args.get());
     if (tracing()) trace("JNI", env->ExceptionCheck() ? "main threw" : "main returned");
-    if (env->ExceptionCheck()) handleUncaughtException(vm, host);
+    if (env->ExceptionCheck()) {
+        vm.mainThrew = true;
+        handleUncaughtException(vm, host);
+    }
     return true;
 }
 
@@ -174,7 +177,8 @@ bool invokeMain(VmHost& vm, const std::vector<std::u16string>& arguments, JavaMa
 
 std::uint32_t javaMainThread(VmHost& vm, const std::vector<std::u16string>& arguments, JavaMainHost& host) {
     host.phaseBegins(StartPhase::VmCreation);
-    if (!createVm(vm, host.decoder(), host.reporter())) return 1;
+    if (!createVm(vm, host.decoder(), host.reporter())) return kMainNotCalled;
     host.phaseBegins(StartPhase::Main);
-    return invokeMain(vm, arguments, host) ? 0 : 1;
+    if (!invokeMain(vm, arguments, host)) return kMainNotCalled;
+    return vm.mainThrew ? kMainThrew : 0;
 }

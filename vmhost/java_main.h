@@ -32,11 +32,10 @@ public:
 };
 
 // Finds `vm.mainClass` (or reads it from the manifest of `vm.mainClassJar`),
-// builds the String[] of `arguments`, opens the start gate, calls main, handles an exception it throws, and detaches the
-// calling thread from the VM. True when main was called and the thread
-// detached. Reports IDS_MAIN_CLASS_LOAD_FAILED (no Java string for the class
-// name), IDS_MAIN_CLASS_NOT_FOUND and IDS_NO_MAIN_METHOD (no main and no Java
-// exception pending); other failures only print the pending Java exception.
+// builds the String[] of `arguments`, opens the start gate, calls main, handles an exception it throws, and detaches
+// the calling thread from the VM. True when main was called and the thread detached. Reports IDS_MAIN_CLASS_LOAD_FAILED
+// (no Java string for the class name), IDS_MAIN_CLASS_NOT_FOUND and IDS_NO_MAIN_METHOD (no main and no Java exception
+// pending); other failures only print the pending Java exception.
 bool invokeMain(VmHost& vm, const std::vector<std::u16string>& arguments, JavaMainHost& host);
 
 // main has returned with an exception pending: prints it on the VM's
@@ -45,7 +44,10 @@ void handleUncaughtException(VmHost& vm, JavaMainHost& host);
 
 // The Java main thread's body: creates the VM and runs main on the calling
 // thread. Its exit code: 0 when main was called and returned and the thread
-// detached, 1 otherwise.
+// detached, kMainThrew when main ended by an exception (and the thread
+// detached), kMainNotCalled otherwise.
+constexpr std::uint32_t kMainNotCalled = 1;
+constexpr std::uint32_t kMainThrew = 2;
 std::uint32_t javaMainThread(VmHost& vm, const std::vector<std::u16string>& arguments, JavaMainHost& host);
 // Runs javaMainThread on a thread of its own sized `mainThreadStackSize`
 // (else the VM's default, else the system's), or on the calling thread when

@@ -8,7 +8,10 @@ jstring javaStringFromText(JNIEnv* env, const TextDecoder& decoder, const std::s
     std::vector<jchar> utf16;
     if (!decoder.toUtf16(text, utf16)) return nullptr;
     if (utf16.size() > static_cast<std::size_t>(std::numeric_limits<jsize>::max())) return nullptr;
-    return env->NewString(utf16.data(), static_cast<jsize>(utf16.size()));
+    // An empty vector may have no storage at all; a VM may take a null
+    // pointer for a failure even with no characters.
+    static const jchar none = 0;
+    return env->NewString(utf16.empty() ? &none : utf16.data(), static_cast<jsize>(utf16.size()));
 }
 
 namespace {

@@ -35,4 +35,5 @@ struct VmHost {
     void(JNICALL* abortHook)() = nullptr;      // a restart on a crash
     void(JNICALL* archiveAtExit)(jint) = nullptr;  // the class-data archive written on System.exit
     ArchivePlan archive;  // the class-data archive of this start, when one is kept
+    bool mainThrew = false;  // main ended by an uncaught exception
 };

@@ -65,17 +65,22 @@ void prepareEnvironment(VmHost& vm, const StartSettings& settings, const std::st
 
     // Relative folders are the exe's: the reference is expanded with the rest,
     // so the folder's own text is never expanded a second time.
-    const std::string exeFolder = settings.exeFolder.empty() ? std::string() : "%KESTO_EXE_DIR%";
+    const std::string& folder = settings.exeFolder;
+    const PathProbe& probe = systemPathProbe();
+    const std::string exeFolder = "%KESTO_EXE_DIR%";
     if (!settings.libraryPath.value.empty()) {
         std::string libraryPath =
-            nativeLibraryPathText(cp, resolvePathList(cp, settings.libraryPath.value, exeFolder, expandEnvironment),
+            nativeLibraryPathText(cp,
+                                  resolvePathList(cp, settings.libraryPath.value, exeFolder, folder, expandEnvironment,
+                                                  probe, settings.libraryPath.embedded),
                                   settings.modulePath, vmLibraryPath);
         vm.vmOptions.insert(vm.vmOptions.begin(), "-Djava.library.path=" + expandEnvironment(libraryPath));
     }
 
     // The runtime's bin folder must be on the "Path" before the VM library is
     // loaded, so that the libraries it depends on are found.
-    std::string systemPath = resolvePathList(cp, settings.systemPath.value, exeFolder, expandEnvironment);
+    std::string systemPath = resolvePathList(cp, settings.systemPath.value, exeFolder, folder, expandEnvironment, probe,
+                                             settings.systemPath.embedded);
     std::string path = expandEnvironment(newPathText(cp, systemPath, runtimeBinFolder(cp, vmLibraryPath)));
     if (path.size() < kSystemTextLimit) {
         SetEnvironmentVariableA("Path", path.c_str());
@@ -112,9 +117,11 @@ bool assembleVmOptions(VmHost& vm, const StartSettings& settings, const std::str
 
     // Wildcards after the expansion, and the result not expanded again: a
     // jar's name is used as it is found.
-    // Relative entries are the exe's, also the wildcard folders.
+    // Relative entries are the exe's when there, also the wildcard folders
+    // (a search for "lib\*" finds the folder's "." entry).
     if (!classPath.empty()) {
-        std::string entries = resolvePathList(cp, expandEnvironment(classPath), settings.exeFolder, pathAsWritten);
+        std::string entries = resolvePathList(cp, expandEnvironment(classPath), settings.exeFolder, settings.exeFolder,
+                                              pathAsWritten, systemPathProbe(), settings.classPath.embedded);
         classPath = expandClassPathWildcards(cp, entries, systemFolderReader());
     }
     const std::string& modulePath = settings.modulePath;
@@ -142,7 +149,8 @@ bool assembleVmOptions(VmHost& vm, const StartSettings& settings, const std::str
         // resolved as the root only through the property.
         if (const std::string& list = settings.javaModulePath.value; !list.empty()) {
             vm.vmOptions.push_back("--module-path=" +
-                                   resolvePathList(cp, expandEnvironment(list), settings.exeFolder, pathAsWritten));
+                                   resolvePathList(cp, expandEnvironment(list), settings.exeFolder, settings.exeFolder,
+                                                   pathAsWritten, systemPathProbe(), settings.javaModulePath.embedded));
             hidden += flag(settings.javaModulePath.embedded);
         }
         vm.vmOptions.push_back("-Djdk.module.main=" + vm.mainModule);
@@ -168,7 +176,8 @@ bool assembleVmOptions(VmHost& vm, const StartSettings& settings, const std::str
 
     vm.outputFile = settings.outputFile.value;
     vm.errorFile = settings.errorFile.value;
-    resolveRedirectionFiles(vm.outputFile, vm.errorFile, settings.exeFolder, expandEnvironment, sameFile);
+    resolveRedirectionFiles(cp, vm.outputFile, vm.errorFile, settings.exeFolder, expandEnvironment, sameFile,
+                            systemPathProbe(), settings.outputFile.embedded, settings.errorFile.embedded);
 
     std::string extraArguments = settings.cmd.value;
     expandCmdArguments(cp, extraArguments, expandEnvironment, expandEnvironmentWide, arguments.ansi, arguments.wide);

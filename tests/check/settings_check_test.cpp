@@ -175,12 +175,18 @@ const Case kCases[] = {
      1,
      {"warning [Display] Splash Screen: \"images\\splash.bmp\" is not a picture",
       "warning [Display] Splash Screen Shadow: unknown value \"yes\" (known: true)"}},
-    // An icon decodes elsewhere, but the launcher shows only the four raster formats.
-    {"SplashThatIsAnIcon",
+    // An icon whose directory does not fit in the file is refused; one whose
+    // images all lie inside it is a picture.
+    {"SplashThatIsAnIconWithoutRoomForItsImage",
      kJre + kClasses + "[Display]\nSplash Screen=splash.ico\n",
      {kMainClass, {"splash.ico", std::string("\0\0\1\0\1\0", 6) + "rest"}},
      1,
      {"warning [Display] Splash Screen: \"splash.ico\" is not a picture"}},
+    {"SplashThatIsAnIcon",
+     kJre + kClasses + "[Display]\nSplash Screen=splash.ico\n",
+     {kMainClass, {"splash.ico", std::string("\0\0\1\0\1\0\1\1\0\0\1\0\x20\0\4\0\0\0\x16\0\0\0", 22) + "data"}},
+     0,
+     {}},
     {"SplashMissingAndExtendedInVain",
      kJre + kClasses + "[Display]\nSplash Screen=splash.bmp\n[Display+]\nSplash Screen Shadow=true\n",
      {kMainClass},

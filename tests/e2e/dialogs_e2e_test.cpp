@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <vector>
 
 #include "support/deployed_app.h"
@@ -183,8 +184,8 @@ TEST(ExceptionDialog, ShowsTheTraceWithItsCharacters) {
     ASSERT_TRUE(child.wait(15000));
 }
 
-// Ignore: the application goes on, and the process ends as after a normal
-// return of main once its other threads end.
+// Ignore: the application goes on, and once its other threads end the
+// process ends with 1, as after any main that ended by an exception.
 TEST(ExceptionDialog, IgnoreLetsTheApplicationRunOn) {
     ExceptionApp app;
     app.configure("YES", std::string("thread 1500\n") + kThrowingMain);
@@ -194,7 +195,7 @@ TEST(ExceptionDialog, IgnoreLetsTheApplicationRunOn) {
     ASSERT_NE(dialog, nullptr);
     pressButton(dialog, IDOK);
     ASSERT_TRUE(child.wait(15000));
-    EXPECT_EQ(child.exitCode(), 0u);
+    EXPECT_EQ(child.exitCode(), 1u);
     std::vector<std::string> events = linesAfter(readFile(app.record), "event: ");
     EXPECT_EQ(events.back(), "destroyed");
     EXPECT_NE(std::find(events.begin(), events.end(), "thread-ended"), events.end());
@@ -222,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, ExceptionStop,
                          testing::Values(Dismissal::Button, Dismissal::Escape, Dismissal::CloseBox), stopName);
 
 // Without "Failure Check" (or with another value) nothing is shown: the
-// trace is only in the error file and the start ends as after main.
+// trace is only in the error file and the start ends with 1.
 TEST(ExceptionDialog, FailureCheckOffShowsNothing) {
     for (const char* value : {"", "no", "true"}) {
         ExceptionApp app;
@@ -237,7 +238,7 @@ TEST(ExceptionDialog, FailureCheckOffShowsNothing) {
         }
         ASSERT_TRUE(ended) << value;
         EXPECT_EQ(dialogs, 0) << value;
-        EXPECT_EQ(child.exitCode(), 0u) << value;
+        EXPECT_EQ(child.exitCode(), 1u) << value;
         EXPECT_EQ(readFile(app.errors),
                   "Exception in thread \"main\" java.lang.IllegalStateException: caf\xE9 \x80"
                   "5\r\n\tat "
@@ -267,7 +268,7 @@ TEST(ExceptionDialog, AStartWithoutADialogLoadsNoneOfTheDialogLibraries) {
         for (const char* dll : {"shell32.dll", "ole32.dll", "comctl32.dll"})
             EXPECT_EQ(std::find(modules.begin(), modules.end(), dll), modules.end()) << dll << " loaded; " << script;
         ASSERT_TRUE(child.wait(15000));
-        EXPECT_EQ(child.exitCode(), 0u);
+        EXPECT_EQ(child.exitCode(), std::strstr(script, "throw") ? 1u : 0u) << script;
     }
 }
 

@@ -241,7 +241,7 @@ TEST_P(ArgumentArea, LimitsWhatIsForwarded) {
 // 1038 bytes, its zero byte and the closing zero byte fill the 1040 bytes.
 INSTANTIATE_TEST_SUITE_P(
     Cases, ArgumentArea,
-    testing::Values(AreaCase{"NoArgumentsGiveAnEmptyArrayAsMainWouldGet", "run", 7, {{}}},
+    testing::Values(AreaCase{"NoArgumentsGiveOneEmptyString", "run", 7, {{""}}},
                     AreaCase{"ExactlyFull", "run " + std::string(1038, 'a'), 7, {{std::string(1038, 'a')}}},
                     AreaCase{"OneByteTooMany", "run " + std::string(1036, 'a') + " bc", 0xFFFFFFFF, {}}),
     [](const testing::TestParamInfo<AreaCase>& info) { return std::string(info.param.name); });
@@ -347,6 +347,25 @@ INSTANTIATE_TEST_SUITE_P(
                               L"run \u6771\u4EAC.txt \u5927\u962A",
                               {"67714EAC002E007400780074", "5927962A"}}),
     [](const testing::TestParamInfo<ExactCase>& info) { return std::string(info.param.name); });
+
+// A later start without arguments hands over one empty string, as
+// applications that read args[0] expect; the first instance's trace says so.
+TEST_F(SingleInstance, LaterStartWithoutArgumentsDeliversOneEmptyString) {
+    InstanceApp app;
+    const std::string release = app.folder.path().substr(app.folder.path().rfind('\\') + 1) + "-release";
+    app.settings("secondary-main-int 7\nthread-until " + release + "\n");
+    auto first = app.start("run -nosplash", true);
+    ASSERT_TRUE(app.waitForLine("event: main-returned"));
+    auto later = app.start("run");
+    ASSERT_TRUE(endsWithin(*later));
+    EXPECT_EQ(later->exitCode(), 7u);
+    UniqueKernelHandle released(CreateEventA(nullptr, TRUE, TRUE, release.c_str()));
+    SetEvent(released.get());
+    ASSERT_TRUE(endsWithin(*first));
+    EXPECT_EQ(app.exactCalls("secondary-main"), std::vector<Strings>{Strings{""}});
+    EXPECT_NE(readFile(app.folder.file("trace.txt")).find("calling secondaryMain with [\"\"]"), std::string::npos)
+        << readFile(app.folder.file("trace.txt"));
+}
 
 // A helper plays another party on the channel (tests/win32/programs/channel_play).
 class ChannelPlay {

@@ -19,8 +19,9 @@ namespace {
 
 class Packaged : public DeployedApp {
 public:
-    explicit Packaged(const std::string& launcher = KESTO_LAUNCHER_FILE, const std::string& name = "run.exe")
-        : DeployedApp(buildFile(launcher), name) {}
+    explicit Packaged(const std::string& launcher = KESTO_LAUNCHER_FILE, const std::string& name = "run.exe",
+                      bool privateRuntime = true)
+        : DeployedApp(buildFile(launcher), name, privateRuntime) {}
 
     void settings(const std::string& classPath, const std::string& applicationLines = "") {
         ini(mainSettings("", classPath) + "[Application]\r\n" + applicationLines);
@@ -201,6 +202,30 @@ TEST_F(PackagerStart, TheConsoleLauncherReportsAFailureAsOneLineOnStandardError)
     EXPECT_EQ(run.exitCode, 0xFFFFFFFFu);
     EXPECT_EQ(run.boxes, 0);
     EXPECT_EQ(run.err, "Error: Main class was not specified in INI file.\r\n");
+}
+
+// Started from a script with no runtime that qualifies, the console launcher
+// asks nothing: one line on standard error with the message and the
+// download address, exit code -1. An uncaught exception with "Failure
+// Check" shows no dialog either: the trace is on standard error, exit 1.
+TEST_F(PackagerStart, TheConsoleLauncherShowsNoDialogAtAll) {
+    Packaged app(KESTO_CONSOLE_LAUNCHER_FILE, "tool.exe", false);
+    app.ini(app.mainSettings("Minimum Version=999\r\n"));
+    ConsoleRun run = runConsole(app, "tool");
+    EXPECT_EQ(run.exitCode, 0xFFFFFFFFu);
+    EXPECT_EQ(run.boxes + run.out.size(), 0u) << run.out;
+    ASSERT_EQ(textLines(run.err).size(), 1u) << run.err;
+    EXPECT_EQ(run.err.rfind("Error: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("999"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.substr(run.err.size() - 33), " https://www.java.com/download/\r\n") << run.err;
+
+    app.runtime("jre");
+    app.settings(app.classes, "Failure Check=Yes\r\n");
+    app.script("throw java.lang.IllegalStateException boom\n");
+    run = runConsole(app, "tool");
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_EQ(run.boxes, 0);
+    EXPECT_NE(run.err.find("java.lang.IllegalStateException: boom"), std::string::npos) << run.err;
 }
 
 // Standard error that takes no line: the console launcher never falls back

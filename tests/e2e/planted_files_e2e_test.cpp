@@ -67,7 +67,11 @@ TEST_F(DocumentStart, RelativePathsOfTheSettingsAreTheExesFolders) {
         "[Application]\r\nOutput File=out.txt\r\nError File=logs\\err.txt\r\n"
         "[Display]\r\nSplash Screen=splash.bmp\r\n");
     folder.makeFolder("app\\logs");
+    folder.makeFolder("app\\natives");
+    folder.makeFolder("app\\tools");
     folder.makeFolder("document\\logs");
+    folder.makeFolder("document\\natives");
+    folder.makeFolder("document\\tools");
 
     ChildProcess child;
     ASSERT_TRUE(start(child));
@@ -101,6 +105,7 @@ TEST_F(DocumentStart, AbsoluteAndEnvironmentPathsAreKeptAndKestoExeDirNamesTheFo
     const std::string classes = folder.makeFolder("shared\\classes");
     folder.write("shared\\classes\\app\\Main.testclass", "print-args\n");
     const std::string logs = folder.makeFolder("logs");
+    folder.makeFolder("app\\sub\\more");
     ini("[Java Runtime Environment]\r\nMain Class=app.Main\r\nJRE Path=" + app +
         "\\rt\r\nLibrary Path=%NATIVES%;%RELATIVE%\r\nSystem Path=\\\\server\\share\\tools\r\n"
         "Virtual Machine Parameters=-Dapp.home=%KESTO_EXE_DIR%\r\n"
@@ -127,6 +132,45 @@ TEST_F(DocumentStart, AbsoluteAndEnvironmentPathsAreKeptAndKestoExeDirNamesTheFo
               (std::vector<std::string>(
                   2, "\\\\server\\share\\tools;" + std::string(kSystemPath) + ";" + app + "\\rt\\bin")));
     EXPECT_EQ(linesAfter(recording(), "redirect out: "), std::vector<std::string>(2, logs + "\\out.txt"));
+}
+
+// An application whose exe is in app\bin and whose settings name paths
+// relative to app\, started by a shortcut whose "Start in" is app\: what is
+// not beside the exe comes from the working directory; what is there (the
+// runtime, "lib") stays the exe's; a %KESTO_EXE_DIR% path never falls back.
+// The trace says where each relative path came from.
+class StartInFolder : public testing::Test, public DeployedApp {
+protected:
+    StartInFolder() : DeployedApp(launcherFile(), "app\\bin\\run.exe", false) {}
+};
+
+TEST_F(StartInFolder, PathsNotBesideTheExeComeFromTheWorkingDirectory) {
+    ASSERT_TRUE(fileExists(buildFile("testvm\\jvm.dll"))) << "the test VM is not built";
+    runtime("app\\bin\\rt", buildFile("testvm\\jvm.dll"));
+    const std::string app = folder.path() + "\\app";
+    const std::string bin = app + "\\bin";
+    folder.write("app\\classes\\app\\Main.testclass", "print-args\n");
+    folder.makeFolder("app\\logs");
+    folder.makeFolder("app\\bin\\lib");
+    folder.makeFolder("app\\lib");
+    ini("[Java Runtime Environment]\r\nMain Class=app.Main\r\nJRE Path=rt\r\n"
+        "[Class Path]\r\nClass Path=classes;lib;%KESTO_EXE_DIR%\\extra\r\n"
+        "[Application]\r\nOutput File=logs\\out.txt\r\n");
+    ChildProcess child;
+    std::map<std::string, std::string> extra = {{"KESTO_TRACE", folder.file("trace.txt")}};
+    ASSERT_TRUE(child.start(exe, "run -nosplash", environment(extra), app));
+    ASSERT_TRUE(child.wait(20000)) << "the launcher did not end";
+    EXPECT_EQ(child.exitCode(), 0u) << recording();
+    const std::string rec = recording();
+    EXPECT_EQ(linesAfter(rec, "env KESTO_JVM_PATH: "), std::vector<std::string>{bin + "\\rt\\bin\\client\\jvm.dll"});
+    EXPECT_EQ(linesAfter(rec, "option: ").back(), "-Djava.class.path=classes;" + bin + "\\lib;" + bin + "\\extra");
+    EXPECT_EQ(linesAfter(rec, "redirect out: "), std::vector<std::string>{"logs\\out.txt"});
+    EXPECT_TRUE(fileExists(folder.file("app\\logs\\out.txt")));
+    EXPECT_FALSE(fileExists(folder.file("app\\bin\\logs\\out.txt")));
+    const std::string trace = readFile(folder.file("trace.txt"));
+    for (const char* line : {"relative path: classes: working directory", "relative path: lib: exe folder",
+                             "relative path: logs\\out.txt: working directory"})
+        EXPECT_NE(trace.find(line), std::string::npos) << line << "\n" << trace;
 }
 
 // The runtime's native splash library and the VM library share a
@@ -157,8 +201,8 @@ TEST_F(DocumentStart, TheNativeSplashLibraryTakesItsDependencyFromTheRuntime) {
     EXPECT_EQ(linesAfter(recording(), "splash: dependency "), std::vector<std::string>{"-4"});
 }
 
-// A splash file of another format than BMP, JPEG, GIF or PNG is never
-// decoded: no splash, no message, and the application starts.
+// A malformed icon or metafile is never decoded: no splash, no message, and
+// the application starts.
 TEST_F(DocumentStart, ASplashThatIsNoPictureIsNotDecodedAndTheApplicationStarts) {
     const struct {
         const char* name;
@@ -187,6 +231,50 @@ TEST_F(DocumentStart, ASplashThatIsNoPictureIsNotDecodedAndTheApplicationStarts)
         EXPECT_EQ(child.exitCode(), 0u) << c.name;
     }
     EXPECT_EQ(linesAfter(recording(), "event: main-returned").size(), 2u) << recording();
+}
+
+// An icon (its directory checked first), a placeable and an enhanced
+// metafile are shown as the splash, at their own size.
+TEST_F(DocumentStart, IconsAndMetafilesAreShownAsTheSplash) {
+    // 32 x 32 at 32 bits: the directory, the bitmap header, the pixels and
+    // the mask.
+    std::string ico("\x00\x00\x01\x00\x01\x00\x20\x20\x00\x00\x01\x00\x20\x00", 14);
+    const std::uint32_t imageSize = 40 + 32 * 32 * 4 + 32 * 4;
+    for (std::uint32_t v : {imageSize, 22u})
+        for (int b = 0; b < 4; ++b) ico += static_cast<char>(v >> (8 * b));
+    std::string header(40, '\0');
+    header[0] = 40, header[4] = 32, header[8] = 64, header[12] = 1, header[14] = 32;
+    ico += header + std::string(32 * 32 * 4, '\x80') + std::string(32 * 4, '\0');
+    // 1440 units an inch: 1.5 by 0.5 inches, 144 by 48 pixels; an empty
+    // picture (the header, then the end record).
+    std::string wmf("\xD7\xCD\xC6\x9A\x00\x00\x00\x00\x00\x00\x70\x08\xD0\x02\xA0\x05\x00\x00\x00\x00", 20);
+    std::uint16_t sum = 0;
+    for (std::size_t i = 0; i < 20; i += 2)
+        sum ^= static_cast<std::uint16_t>(static_cast<unsigned char>(wmf[i]) | static_cast<unsigned char>(wmf[i + 1])
+                                                                                   << 8);
+    wmf += static_cast<char>(sum & 0xFF);
+    wmf += static_cast<char>(sum >> 8);
+    wmf += std::string("\x01\x00\x09\x00\x00\x03\x0C\x00\x00\x00\x00\x00\x03\x00\x00\x00\x00\x00", 18);
+    wmf += std::string("\x03\x00\x00\x00\x00\x00", 6);
+    runtime(buildFile("testvm\\jvm.dll"));
+    folder.write("app\\classes\\app\\Main.testclass", "print-args\nsleep 60000\n");
+    const struct {
+        const char* name;
+        std::string bytes;
+        int width, height;
+    } cases[] = {{"splash.ico", ico, 32, 32}, {"splash.wmf", wmf, 144, 48}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.write(std::string("app\\") + c.name, c.bytes);
+        ini("[Java Runtime Environment]\r\nMain Class=app.Main\r\nJRE Path=" + app +
+            "\\rt\r\n[Class Path]\r\nClass Path=" + app + "\\classes\r\n[Display]\r\nSplash Screen=" + c.name + "\r\n");
+        ChildProcess child;
+        ASSERT_TRUE(start(child));
+        SplashView splash = waitForSplashWindow(child.id(), 20000);
+        ASSERT_TRUE(splash.window) << "no splash window";
+        EXPECT_EQ(splash.rect.right - splash.rect.left, c.width);
+        EXPECT_EQ(splash.rect.bottom - splash.rect.top, c.height);
+    }
 }
 
 std::string shortName(const std::wstring& path) {

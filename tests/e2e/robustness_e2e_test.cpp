@@ -99,6 +99,10 @@ TEST(LongValues, ClassPathAndCmdArriveWholeAndExpanded) {
         for (const std::string& w : words) cmd += (cmd.empty() ? "" : " ") + w;
         ASSERT_GE(cmd.size(), size);
 
+        // The relative entries are the application's own, so they are
+        // taken from beside the exe.
+        for (const char* entry : {"alpha\\first.jar", "beta\\middle\\x", "%NO_SUCH_ROBUST%", "50%"})
+            app.folder.write(entry, "");
         app.settings(classPath, "", "Cmd=" + cmd + "\r\nOutput File=out.txt\r\n");
         app.mainScript("print-args\n");
         std::vector<std::string> boxes;

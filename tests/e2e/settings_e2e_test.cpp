@@ -46,6 +46,26 @@ TEST(SettingsStart, MainClassSetShowsNoMessage) {
     EXPECT_EQ(child.exitCode(), 0xFFFFFFFFu);
 }
 
+// No "Main Class" and no jar that could name one (the exe carries none,
+// the class path starts with a folder): the message comes first, before
+// any runtime is searched, so no "JRE Not Found" question is asked.
+TEST(SettingsStart, NoMainClassAndNoJarFailsBeforeTheRuntimeSearch) {
+    TempFolder folder;
+    const std::string exe = folder.copy(launcherFile(), "run.exe");
+    folder.write("run.ini", std::string("[Java Runtime Environment]\r\n") + kNoRegisteredRuntime +
+                                "[Class Path]\r\nClass Path=classes;lib\\app.jar\r\n");
+    ChildProcess child;
+    ASSERT_TRUE(child.start(exe, "run.exe", {{"APPDATA", folder.makeFolder("appdata")}}));
+    HWND box = waitForDialog(child.id(), 15000);
+    ASSERT_NE(box, nullptr);
+    DialogView view = inspectDialog(box);
+    EXPECT_EQ(view.caption, "Error");
+    EXPECT_EQ(view.text, "Main class was not specified in INI file.");
+    pressButton(box, IDOK);
+    ASSERT_TRUE(child.wait(15000)) << "the launcher did not end after the box";
+    EXPECT_EQ(child.exitCode(), 0xFFFFFFFFu);
+}
+
 // A relative "JRE Path" is the exe's folder's, also when the launcher was
 // started elsewhere and the working directory is left there; the launcher
 // then tries to load that VM library (a fake here) and says so.

@@ -194,7 +194,7 @@ TEST_F(SplashStart, AnExceptionFromMainTakesTheSplashDownBeforeAnythingIsShown) 
     }
     EXPECT_TRUE(goneAt || !findSplashWindow(child.id()).window) << "the splash outlived main";
     EXPECT_FALSE(child.wait(0)) << "the application's thread should still run";
-    EXPECT_EQ(finish(child), 0u);
+    EXPECT_EQ(finish(child), 1u);
     std::vector<std::string> events = linesAfter(readFile(app.record), "event: ");
     EXPECT_NE(std::find(events.begin(), events.end(), "main-threw java.lang.IllegalStateException: boom"),
               events.end());

@@ -90,6 +90,7 @@ TEST_F(VmHostStart, OverrideWorkingDirStartsTheApplicationInTheExeFolder) {
 // What JNI_CreateJavaVM receives, and the environment it is called in.
 TEST_F(VmHostStart, TheVmGetsItsOptionsInOrderAndItsEnvironment) {
     App app;
+    app.folder.makeFolder("native");
     app.settings(
         "Virtual Machine Parameters=-Xmx10P -Xms1:64:128T -Dmsg=\"hello world\" -Da=\"x\"\"y\"\r\n"
         "Library Path=native\r\nSystem Path=C:\\tools;\r\n");

@@ -233,7 +233,7 @@ TEST_F(RealVm, ClassWithoutMainLeavesNoSuchMethodErrorPending) {
 }
 
 // ExceptionDescribe prints the trace on System.err (here the error file);
-// main still counts as called and returned.
+// main counts as called, and as ended by an exception.
 TEST_F(RealVm, UncaughtExceptionIsPrintedAndHandedToTheHost) {
     vm.mainClass = "fixture/ThrowMain";
     vm.errorFile = file("err.txt");
@@ -241,7 +241,7 @@ TEST_F(RealVm, UncaughtExceptionIsPrintedAndHandedToTheHost) {
     bool detached = false;
     std::uint32_t code = runJavaMainThread(&detached);
     std::string processErr = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(code, kMainThrew);
     EXPECT_TRUE(detached);
     std::string trace = readAll(file("err.txt"));
     EXPECT_THAT(trace,
@@ -313,9 +313,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CreationFailsWith,
                          });
 
 // The JDK 1.1 record as this VM fills it: its default thread stack size.
-TEST_F(RealVm, DefaultJavaStackSizeIsTheVmsThreadStackSize) {
-    EXPECT_EQ(defaultJavaStackSize(vm), 1024u * 1024u);
-}
+TEST_F(RealVm, DefaultJavaStackSizeIsTheVmsThreadStackSize) { EXPECT_EQ(defaultJavaStackSize(vm), 1024u * 1024u); }
 
 // A main-module start as the launcher hands it to the VM: the
 // module path and the root module through jdk.module.main.

@@ -35,7 +35,7 @@ protected:
 };
 
 // The dialog's trace is the VM's printStackTrace, characters intact; Ignore
-// lets the thread run on, and the process ends with 0 once it has.
+// lets the thread run on, and the process ends with 1 once it has.
 TEST_F(RealVmException, TheDialogShowsTheVmsTraceAndIgnoreLetsTheApplicationRunOn) {
     startThrowing("yes");
     HWND dialog = awaitDialog();
@@ -49,7 +49,7 @@ TEST_F(RealVmException, TheDialogShowsTheVmsTraceAndIgnoreLetsTheApplicationRunO
     app.release();
     RunResult run = app.finish(child);
     ASSERT_TRUE(run.ended);
-    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(run.exitCode, 1u);
     EXPECT_EQ(textLines(app.output()), std::vector<std::string>{"thread ended"});
 }
 
@@ -64,8 +64,8 @@ TEST_F(RealVmException, StopEndsTheApplicationWithMinusOne) {
     EXPECT_EQ(app.output(), "") << "the thread ran to its end";
 }
 
-// "Failure Check" off: no dialog; the trace goes to the error file and the
-// application runs on as after Ignore.
+// "Failure Check" off: no dialog; the trace goes to the error file, the
+// application runs on as after Ignore and ends with 1.
 TEST_F(RealVmException, WithFailureCheckOffOnlyTheErrorFileHasTheTrace) {
     startThrowing("no");
     // The trace is printed before anything could be shown; then no dialog
@@ -78,7 +78,8 @@ TEST_F(RealVmException, WithFailureCheckOffOnlyTheErrorFileHasTheTrace) {
     app.release();
     RunResult run = app.finish(child);
     ASSERT_TRUE(run.ended);
-    EXPECT_EQ(run.exitCode, 0u);
+    // As the JDK's own launcher ends after an uncaught exception.
+    EXPECT_EQ(run.exitCode, 1u);
     EXPECT_TRUE(run.boxes.empty());
     std::vector<std::string> lines = textLines(readFile(errFile));
     ASSERT_FALSE(lines.empty());

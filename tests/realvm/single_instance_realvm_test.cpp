@@ -25,12 +25,13 @@ struct FirstInstance {
 
 // Each later start hands over its own arguments and ends with the reply:
 // 0 for the void form, what the int form returned (40 + arguments) for it.
+// A start without arguments hands over one empty string.
 TEST(RealVmSingleInstance, LaterStartsReachSecondaryMainAndEndWithItsReply) {
     struct Case {
         const char* mainClass;
-        DWORD firstReply, secondReply;
+        DWORD firstReply, secondReply, bareReply;
     };
-    for (const Case& c : {Case{"realvm.SingleVoid", 0, 0}, Case{"realvm.SingleInt", 42, 41}}) {
+    for (const Case& c : {Case{"realvm.SingleVoid", 0, 0, 0}, Case{"realvm.SingleInt", 42, 41, 41}}) {
         SCOPED_TRACE(c.mainClass);
         FirstInstance first(c.mainClass);
         ASSERT_TRUE(first.started) << first.app.output();
@@ -38,6 +39,8 @@ TEST(RealVmSingleInstance, LaterStartsReachSecondaryMainAndEndWithItsReply) {
         ASSERT_TRUE(first.app.awaitOutputLine("secondary a|b c", first.process)) << first.app.output();
         EXPECT_EQ(first.app.run("run last").exitCode, c.secondReply);
         ASSERT_TRUE(first.app.awaitOutputLine("secondary last", first.process)) << first.app.output();
+        EXPECT_EQ(first.app.run("run").exitCode, c.bareReply);
+        ASSERT_TRUE(first.app.awaitOutputLine("secondary ", first.process)) << first.app.output();
         EXPECT_FALSE(first.process.wait(0)) << "the first instance ended";
         first.app.release();
         ASSERT_TRUE(first.process.wait(kStartBound));

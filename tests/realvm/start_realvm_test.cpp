@@ -38,6 +38,28 @@ TEST(RealVmArguments, ReachMainAsTheLauncherSplitsThem) {
     EXPECT_EQ(argumentsSeen(app.output()), expected) << app.output();
 }
 
+// The exe in bin\, the settings naming the jar and the output file (in
+// logs\) relative to the folder above, a shortcut's "Start in" there:
+// neither is beside the exe, so both come from the working directory.
+TEST(RealVmStartIn, PathsNotBesideTheExeComeFromTheWorkingDirectory) {
+    RealVmApp app;
+    app.folder.copy(app.jars + "\\app.jar", "app.jar");
+    app.folder.makeFolder("logs");
+    app.outFile = app.folder.file("logs\\out.txt");
+    const std::string exe = app.folder.copy(besideTests(KESTO_LAUNCHER_FILE), "bin\\run.exe");
+    app.folder.write("bin\\run.ini", "[Java Runtime Environment]\r\nMain Class=realvm.Args\r\nJRE Path=" + app.runtime +
+                                         "\r\n[Class Path]\r\nClass Path=app.jar\r\n"
+                                         "[Application]\r\nOutput File=logs\\out.txt\r\n");
+    ChildProcess child;
+    ASSERT_TRUE(child.start(exe, "run -nosplash x", app.environment(), app.folder.path()));
+    RunResult run = app.finish(child);
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_TRUE(run.boxes.empty()) << run.boxes.front();
+    EXPECT_EQ(argumentsSeen(app.output()), (std::vector<std::string>{units(L"-nosplash"), units(L"x")}))
+        << app.output();
+}
+
 // Characters no ANSI code page holds arrive whole through the wide command
 // line: Greek, Cyrillic, CJK and a character outside the BMP (a surrogate
 // pair in UTF-16).

@@ -46,6 +46,14 @@ bool sameIgnoringCase(const std::string& a, const std::string& b) {
     return true;
 }
 
+// C:\App and its "logs" folder.
+class ExeFolderHas : public PathProbe {
+public:
+    bool fileExists(const std::string& path) const override {
+        return path == "C:\\App" || path == "C:\\App\\logs" || path == "C:\\App\\LOGS";
+    }
+};
+
 TEST(RedirectionFiles, ExpandedThenTakenFromTheExeFolderAndOneFileSharedByBothStreams) {
     struct Case {
         const char* name;
@@ -68,11 +76,15 @@ TEST(RedirectionFiles, ExpandedThenTakenFromTheExeFolderAndOneFileSharedByBothSt
          "C:\\App\\logs\\Out.txt", true},
         {"one file, one relative, one rooted", "run.log", "C:\\APP\\RUN.LOG", "C:\\App", "C:\\App\\run.log",
          "C:\\App\\run.log", true},
+        // No such folder beside the exe: the working directory's.
+        {"folder not beside the exe", "data\\out.txt", "logs\\err.txt", "C:\\App", "data\\out.txt",
+         "C:\\App\\logs\\err.txt", true},
     };
     for (const Case& c : cases) {
         sameFileCalls = 0;
         std::string output = c.output, error = c.error;
-        resolveRedirectionFiles(output, error, c.folder, expand, sameIgnoringCase);
+        resolveRedirectionFiles(CodePage::singleByte(), output, error, c.folder, expand, sameIgnoringCase,
+                                ExeFolderHas(), false, false);
         EXPECT_EQ(output, c.expectedOutput) << c.name;
         EXPECT_EQ(error, c.expectedError) << c.name;
         EXPECT_EQ(sameFileCalls > 0, c.asksSameFile) << c.name;

@@ -55,7 +55,15 @@ public:
         names = it->second;
         return true;
     }
+    // A file is there, unchanged, unless the test says otherwise.
+    bool stamp(const std::string& file, std::uint64_t& stamp) const override {
+        auto it = stamps.find(file);
+        stamp = it == stamps.end() ? 1 : it->second;
+        return stamp != kUnknown;
+    }
+    static constexpr std::uint64_t kUnknown = ~std::uint64_t(0);
     std::map<std::string, Names> sections;
+    std::map<std::string, std::uint64_t> stamps;
     mutable Names asked;
 };
 
@@ -101,6 +109,45 @@ TEST_F(KnownSections, AFileTheSystemCannotListIsReadKeyByKey) {
     EXPECT_EQ(reader.read("a.ini", "U", "k"), "");
     EXPECT_EQ(file.reads, (Names{"a.ini|T|k", "a.ini|U|k"}));
     EXPECT_EQ(lister.asked, Names{"a.ini"});
+}
+
+// The list is kept only while the file stays as it was: a section added
+// since (the stamp changed) is read. An empty listing skips nothing for a
+// file that exists (a locked file lists nothing) and everything for one
+// that does not, until it appears; a file whose stamp cannot be taken is
+// read key by key, not listed.
+TEST_F(KnownSections, TheListIsTakenAgainWhenTheFileHasChanged) {
+    struct Step {
+        std::uint64_t stamp;
+        Names sections;
+        const char* value;  // of [T] k, as the file has it at this step
+        bool listed;        // whether the lister is asked at this step
+        const char* answer;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"a section added", {{5, {"S"}, "", true, ""}, {5, {"S"}, "", false, ""}, {6, {"S", "T"}, "v", true, "v"}}},
+        {"a file created", {{0, {}, "", true, ""}, {0, {}, "", false, ""}, {7, {"T"}, "v", true, "v"}}},
+        {"a file locked, then unlocked", {{5, {}, "v", true, "v"}, {5, {"T"}, "v", false, "v"}}},
+        {"no stamp", {{FakeLister::kUnknown, {"S"}, "v", false, "v"}, {FakeLister::kUnknown, {"S"}, "v", false, "v"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeProfileReader fresh;
+        FakeLister listing;
+        KnownSectionsReader known(fresh, listing);
+        for (const Step& step : c.steps) {
+            listing.stamps["a.ini"] = step.stamp;
+            listing.sections["a.ini"] = step.sections;
+            fresh.set("a.ini", "T", "k", step.value);
+            const std::size_t asked = listing.asked.size();
+            EXPECT_EQ(known.read("a.ini", "T", "k"), step.answer);
+            EXPECT_EQ(listing.asked.size() - asked, step.listed ? 1u : 0u);
+        }
+    }
 }
 
 }  // namespace

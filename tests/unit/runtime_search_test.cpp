@@ -262,11 +262,12 @@ struct Scenario {
         return *this;
     }
     // JAVA_HOME set to `home`, whose "release" file holds `release` (none
-    // when null).
-    Scenario& javaHome(const char* home, const char* release) {
+    // when null); unless `noFolder`, the folder exists.
+    Scenario& javaHome(const char* home, const char* release, bool noFolder = false) {
         system.environment["JAVA_HOME"] = home;
-        if (release)
-            system.textFiles[std::string(home) + (std::string(home).back() == '\\' ? "" : "\\") + "release"] = release;
+        const std::string folder = std::string(home) + (std::string(home).back() == '\\' ? "" : "\\");
+        if (!noFolder) system.folders.emplace(folder, std::vector<std::string>());
+        if (release) system.textFiles[folder + "release"] = release;
         return *this;
     }
     // Files below `folder` (which ends in "\"): a VM library per kind given
@@ -612,6 +613,20 @@ std::vector<Scenario> scenarios() {
                        .ranked({})
                        .fails("The Java Runtime Environment (JRE) was not found. Please  download and install a JRE "
                               "(minimum version 11.0) from:"));
+    // Not taken for a folder without a "release" file, which would be 0.0.0.0.
+    list.push_back(Scenario("a JAVA_HOME that names no folder is no candidate")
+                       .type(JvmType::Server)
+                       .javaHome("C:\\gone", nullptr, true)
+                       .runtime("C:\\gone\\", {"server"})
+                       .ranked({})
+                       .fails("The Java Runtime Environment (JRE) was not found. Please  download and install a JRE "
+                              "with a server JVM (latest version) from:"));
+    list.push_back(Scenario("a drive path with forward slashes is a folder from a drive")
+                       .type(JvmType::Server)
+                       .javaHome("C:/jdk", "JAVA_VERSION=\"21\"")
+                       .runtime("C:/jdk\\", {"server"})
+                       .ranked({"* 21.0 C:/jdk\\ server preferred"})
+                       .loads("C:/jdk\\bin\\server\\jvm.dll"));
     list.push_back(Scenario("without a minimum, JAVA_HOME without a release file is 0.0.0.0 and still a candidate")
                        .type(JvmType::Server)
                        .javaHome("C:\\jdk", nullptr)
@@ -981,7 +996,8 @@ TEST(CollectRegistryCandidates, JdkHomeGetsItsJreSubfolderOnce) {
     files.present.insert("C:\\jdk\\jre\\bin\\client\\jvm.dll");
     files.present.insert("C:\\\x95\x5C\\jre\\bin\\client\\jvm.dll");
     std::vector<RuntimeCandidate> candidates;
-    collectRegistryCandidates(RuntimeCriteria(), CodePage::japanese(), registry, files, runtimeRegistryKeys[0], candidates);
+    collectRegistryCandidates(RuntimeCriteria(), CodePage::japanese(), registry, files, runtimeRegistryKeys[0],
+                              candidates);
     ASSERT_EQ(candidates.size(), 2u);
     EXPECT_EQ(candidates[0].home, "C:\\jdk\\jre\\");
     EXPECT_EQ(candidates[1].home, "C:\\\x95\x5C\\jre\\");

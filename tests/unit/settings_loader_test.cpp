@@ -130,9 +130,9 @@ TEST_F(LauncherSettings, MissingMainClassReportsAndStopsBeforeTheLastKeys) {
 }
 
 // Without "Main Class" the start goes on when a jar may name it: the exe's
-// own, or one of a class path (in the file or the block); the main class is
-// then left empty for the manifest. Otherwise
-// IDS_NO_MAIN_CLASS as before.
+// own, or the first entry of the class path (in the file or the block);
+// the main class is then left empty for the manifest. Otherwise
+// IDS_NO_MAIN_CLASS at once, before any runtime is searched.
 TEST_F(LauncherSettings, MissingMainClassWaitsForAManifestOnlyWhenAJarMayNameIt) {
     struct Case {
         bool carriesJar;
@@ -143,7 +143,10 @@ TEST_F(LauncherSettings, MissingMainClassWaitsForAManifestOnlyWhenAJarMayNameIt)
     };
     for (const Case& c : {Case{true, "", "", true, ""}, Case{false, "lib\\app.jar", "", true, "lib\\app.jar"},
                           Case{false, "", "[Class Path]\r\nClass Path=app.jar", true, "app.jar"},
-                          Case{false, "", "", false, ""}}) {
+                          Case{false, "LIB\\APP.JAR;classes", "", true, "LIB\\APP.JAR;classes"},
+                          Case{false, "classes", "", false, "classes"},
+                          Case{false, "classes;lib\\app.jar", "", false, "classes;lib\\app.jar"},
+                          Case{false, "lib\\*", "", false, "lib\\*"}, Case{false, "", "", false, ""}}) {
         RecordingReporter reports;
         FakeProfileReader fresh;
         reader = fresh;
@@ -392,9 +395,9 @@ TEST_F(LauncherSettings, TheApplicationsTextsAreReadLayeredInThisPass) {
             const char* value;
             bool fromBlock;
         };
-        for (const Layers& l : {Layers{"e", "", "", "e", true}, Layers{"e", "f", "x", "f", false},
-                                Layers{"e", "", "x", "e x", true}, Layers{"", "", "x", " x", false},
-                                Layers{"", "", "", "", false}}) {
+        for (const Layers& l :
+             {Layers{"e", "", "", "e", true}, Layers{"e", "f", "x", "f", false}, Layers{"e", "", "x", "e x", true},
+              Layers{"", "", "x", " x", false}, Layers{"", "", "", "", false}}) {
             FakeProfileReader fresh;
             reader = fresh;
             setJre("Main Class", "M");
@@ -429,7 +432,8 @@ TEST_F(LauncherSettings, DisplayIsNotReadWithoutTheSplash) {
     EXPECT_EQ(settings.splash.image, "");
     EXPECT_FALSE(settings.splash.shadow || settings.splash.preferNative);
 
-    // The same file with the splash: the picture is taken.
+    // The same file with the splash: the picture is taken, from beside the exe.
+    sources.files.insert("C:\\Apps\\splash.bmp");
     StartSettings shown;
     ASSERT_TRUE(load(shown, true, CodePage::singleByte(), true));
     EXPECT_EQ(shown.splash.image, "C:\\Apps\\splash.bmp");
@@ -474,6 +478,7 @@ TEST_F(LauncherSettings, ShadowAndPreferenceAreReadOnlyWithAPicture) {
          "C:\\Apps\\s.bmp",
          true},
     };
+    sources.files.insert("C:\\Apps\\s.bmp");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeProfileReader fresh;
@@ -530,6 +535,7 @@ TEST_F(LauncherSettings, DisplayComesFromTheSettingsFileAlone) {
     EXPECT_EQ(readsOf("Display+"), std::vector<std::string>{});
 
     reader.set(kFile, "Display", "Splash Screen", "file.bmp");
+    sources.files.insert("C:\\Apps\\file.bmp");
     StartSettings fromFile;
     ASSERT_TRUE(load(fromFile));
     EXPECT_EQ(fromFile.splash.image, "C:\\Apps\\file.bmp");
@@ -600,16 +606,22 @@ TEST_F(JrePathRule, UserPathOf260CharactersCountsAsAbsent) {
     }
 }
 
-// A relative folder is the exe's, never the working directory's, whichever
-// file named it.
-TEST_F(JrePathRule, RelativeFolderIsTakenFromTheExeFolder) {
+// A relative folder is the exe's when it is there, whichever file named it;
+// otherwise it is left for the working directory, as before the exe's
+// folder was preferred.
+TEST_F(JrePathRule, RelativeFolderIsTakenFromTheExeFolderWhenThere) {
     setJre("JRE Path", "jre");
+    sources.files.insert("C:\\Apps\\jre");
     StartSettings settings;
     ASSERT_TRUE(load(settings));
     EXPECT_EQ(settings.runtime.jrePath, "C:\\Apps\\jre");
 
     sources.files.insert(userFile);
     reader.set(userFile, kJre, "JRE Path", "..\\shared\\jre");
+    StartSettings elsewhere;
+    ASSERT_TRUE(load(elsewhere));
+    EXPECT_EQ(elsewhere.runtime.jrePath, "..\\shared\\jre");
+    sources.files.insert("C:\\Apps\\..\\shared\\jre");
     StartSettings chosen;
     ASSERT_TRUE(load(chosen));
     EXPECT_EQ(chosen.runtime.jrePath, "C:\\Apps\\..\\shared\\jre");
@@ -640,9 +652,8 @@ TEST_F(ChannelSettings, OnlyExactlyYesTurnsTheModeOnAndAServiceTurnsItOff) {
         const char* applicationType;
         bool on;
     } cases[] = {
-        {"yes", "", true},         {"yes", "Service", true}, {"yes", "service", false},
-        {"Yes", "", false},        {"YES", "", false},       {"yes ", "", false},
-        {"", "", false},           {"no", "", false},
+        {"yes", "", true},  {"yes", "Service", true}, {"yes", "service", false}, {"Yes", "", false},
+        {"YES", "", false}, {"yes ", "", false},      {"", "", false},           {"no", "", false},
     };
     for (const Case& c : cases) {
         FakeProfileReader fresh;

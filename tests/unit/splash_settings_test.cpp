@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
 #include "settings/settings_keys.h"
 #include "splash/splash_settings.h"
 
@@ -74,7 +77,48 @@ TEST(SplashSettings, NativeLibraryPathStepsOverDoubleByteCharacters) {
               folder + "splashscreen.dll");
 }
 
-TEST(SplashSettings, OnlyBmpJpegGifAndPngAreSplashFormats) {
+// An icon: `images` directory entries, each of 4 bytes at `offset`, in a
+// file of `size` bytes.
+std::string icon(int images, std::uint32_t offset, std::size_t size) {
+    std::string bytes("\x00\x00\x01\x00", 4);
+    bytes += static_cast<char>(images & 0xFF);
+    bytes += static_cast<char>(images >> 8);
+    for (int i = 0; i < images; ++i) {
+        std::string entry(16, '\0');
+        entry[8] = 4;
+        for (int b = 0; b < 4; ++b) entry[12 + b] = static_cast<char>(offset >> (8 * b));
+        bytes += entry;
+    }
+    bytes.resize(size, '\x11');
+    return bytes;
+}
+
+// A placeable metafile header with these bounds and units per inch.
+std::string placeable(int right, int bottom, int inch) {
+    std::string bytes("\xD7\xCD\xC6\x9A\x00\x00", 6);
+    for (int v : {0, 0, right, bottom, inch}) {
+        bytes += static_cast<char>(v & 0xFF);
+        bytes += static_cast<char>((v >> 8) & 0xFF);
+    }
+    bytes.resize(40, '\0');
+    return bytes;
+}
+
+// An enhanced metafile header with these inclusive pixel bounds.
+std::string enhanced(std::int32_t right, std::int32_t bottom, const char* signature = " EMF") {
+    std::string bytes(88, '\0');
+    bytes[0] = 1;
+    bytes[4] = 88;
+    auto put = [&](std::size_t at, std::int32_t v) {
+        for (int b = 0; b < 4; ++b) bytes[at + b] = static_cast<char>(static_cast<std::uint32_t>(v) >> (8 * b));
+    };
+    put(16, right);
+    put(20, bottom);
+    bytes.replace(40, 4, signature);
+    return bytes;
+}
+
+TEST(SplashSettings, SplashFormatsAreToldByTheirSignatureAndHeaders) {
     const struct {
         std::string bytes;
         SplashImageFormat format;
@@ -84,11 +128,29 @@ TEST(SplashSettings, OnlyBmpJpegGifAndPngAreSplashFormats) {
         {"GIF87a", SplashImageFormat::Gif},
         {"GIF89a\x01", SplashImageFormat::Gif},
         {"\x89PNG\r\n\x1A\n", SplashImageFormat::Png},
-        {std::string("\x00\x00\x01\x00\xFF\xFF", 6), SplashImageFormat::None},  // icon
+        {icon(1, 22, 26), SplashImageFormat::Icon},
+        {icon(2, 38, 46), SplashImageFormat::Icon},
+        // The directory claims more than the file holds, or an image lies
+        // (partly) outside it, or there is none.
+        {std::string("\x00\x00\x01\x00\xFF\xFF", 6) + std::string(64, '\x10'), SplashImageFormat::None},
+        {icon(1, 22, 25), SplashImageFormat::None},
+        {icon(1, 0xFFFFFFFF, 26), SplashImageFormat::None},
+        {icon(2, 22, 46), SplashImageFormat::None},
+        {icon(0, 0, 26), SplashImageFormat::None},
+        {std::string("\x00\x00\x01\x00\x01", 5), SplashImageFormat::None},
         {std::string("\x00\x00\x02\x00\x01\x00", 6), SplashImageFormat::None},  // cursor
-        {"\xD7\xCD\xC6\x9A", SplashImageFormat::None},                          // placeable metafile
-        {std::string("\x01\x00\x00\x00\x6C\x00", 6), SplashImageFormat::None},  // enhanced metafile
-        {"II*\x00", SplashImageFormat::None},                                   // TIFF
+        {placeable(1440, 720, 1440), SplashImageFormat::Metafile},              // 96 x 48 pixels
+        {placeable(0x7FFF, 0x7FFF, 1), SplashImageFormat::None},                // millions of pixels
+        {placeable(1440, 720, 0), SplashImageFormat::None},
+        {placeable(1440, 720, 1440).substr(0, 21), SplashImageFormat::None},
+        {"\xD7\xCD\xC6\x9A", SplashImageFormat::None},
+        {enhanced(99, 49), SplashImageFormat::Metafile},
+        {enhanced(99999, 49), SplashImageFormat::None},
+        {enhanced(-1, 49), SplashImageFormat::None},
+        {enhanced(99, 49, "XEMF"), SplashImageFormat::None},
+        {enhanced(99, 49).substr(0, 87), SplashImageFormat::None},
+        {std::string("\x01\x00\x00\x00\x6C\x00", 6), SplashImageFormat::None},
+        {"II*\x00", SplashImageFormat::None},  // TIFF
         {"B", SplashImageFormat::None},
         {"GIF88a", SplashImageFormat::None},
         {"\x89PNG\r\n\x1A", SplashImageFormat::None},

@@ -56,7 +56,7 @@ TEST(Trace, Utf8OfWideText) {
 TEST(Trace, LinesStartWithTimeAndThreadInColumns) {
     EXPECT_EQ(traceLinePrefix(12, 36), "     12 ms  thread 36     ");
     EXPECT_EQ(traceLinePrefix(4294967295u, 4294967295u), "4294967295 ms  thread 4294967295 ");
-    EXPECT_EQ(traceList(std::vector<std::string>{"a", "b c", ""}), "[a] [b c] []");
+    EXPECT_EQ(traceList(std::vector<std::string>{"a", "b c", ""}), "[a] [b c] [\"\"]");
 }
 
 // Each lookup names the layer its value came from; the Upgrade Code and

@@ -6,6 +6,7 @@
 #include "base/environment_variable.h"
 #include "base/file_search.h"
 #include "base/messages.h"
+#include "base/win32/glue_handles.h"
 #include "settings/known_sections.h"
 #include "settings/start_settings.h"
 #include "settings/profile_reader.h"
@@ -120,8 +121,8 @@ std::string loadedSettings(const StartSettings& location, const ProfileReader& r
                       runtime.javaSoftPreferred, launcher.failureCheck, launcher.overrideWorkingDir})
         text += flag ? "|1" : "|0";
     text += "|" + std::to_string(static_cast<int>(runtime.jvmType));
-    for (const SettingText* value : {&launcher.classPath, &launcher.vmParameters, &launcher.outputFile,
-                                     &launcher.errorFile, &launcher.cmd})
+    for (const SettingText* value :
+         {&launcher.classPath, &launcher.vmParameters, &launcher.outputFile, &launcher.errorFile, &launcher.cmd})
         text += "|" + value->value;
     text += "|" + launcher.splash.image;
     return text;
@@ -197,6 +198,35 @@ TEST(KnownSectionsOnProfileFiles, TheStoredRuntimeFolderIsReadBack) {
     storeConfirmedRuntimeFolder(launcher, "C:\\again");
     EXPECT_EQ(systemProfileReader().read(userFile, kJre, "JRE Path"), "C:\\again");
     SetEnvironmentVariableA("APPDATA", previous.empty() ? nullptr : previous.c_str());
+}
+
+// The file as it is now, whatever it was at the first read: a section added
+// since, a file created since, and a file that was locked (no sharing) at
+// the first read. Each answer is the system's own read of that moment.
+TEST(KnownSectionsOnProfileFiles, AFileThatChangedAfterTheFirstReadIsReadAsItIsNow) {
+    const std::string before = "[Java Runtime Environment]\r\nMain Class=a.B\r\n";
+    const std::string after = before + "[Class Path+]\r\nClass Path=added.jar\r\n";
+    enum class Then { Absent, Shorter, Locked };
+    for (Then then : {Then::Absent, Then::Shorter, Then::Locked}) {
+        SCOPED_TRACE(static_cast<int>(then));
+        TempFolder folder;
+        const std::string file = folder.file("run.ini");
+        KnownSectionsReader known(plainProfileReader(), systemSectionLister());
+        {
+            UniqueFileHandle lock;
+            if (then != Then::Absent) ASSERT_TRUE(writeFile(file, then == Then::Locked ? after : before));
+            if (then == Then::Locked) {
+                lock.reset(
+                    CreateFileA(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+                ASSERT_TRUE(lock);
+            }
+            EXPECT_EQ(known.read(file, "Class Path+", "Class Path"),
+                      readProfileString(file, "Class Path+", "Class Path"));
+        }
+        if (then != Then::Locked) ASSERT_TRUE(writeFile(file, after));
+        EXPECT_EQ(known.read(file, "Class Path+", "Class Path"), "added.jar");
+        EXPECT_EQ(known.read(file, "Java Runtime Environment", "Main Class"), "a.B");
+    }
 }
 
 }  // namespace

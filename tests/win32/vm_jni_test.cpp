@@ -78,7 +78,9 @@ protected:
 
     // The run step's part: load the library, then the Java main thread.
     Outcome run() {
-        return guarded([this]() -> std::uint32_t { return loadVmLibrary(launcher.vm, launcher.vmLibraryPath, launcher.reporter) ? launcher.runMain() : 98; });
+        return guarded([this]() -> std::uint32_t {
+            return loadVmLibrary(launcher.vm, launcher.vmLibraryPath, launcher.reporter) ? launcher.runMain() : 98;
+        });
     }
 
     TempFolder folder;
@@ -94,12 +96,12 @@ TEST_F(TestVm, ArgumentsReachMainInOrderWithTheirCharacters) {
     ASSERT_EQ(GetACP(), 1252u);
     script("app/Main", "print-args\n");
     launcher.arguments.wide = {u"-nosplash",
-                              u"caf\u00E9",
-                              u"\u20AC"
-                              u"5",
-                              u"",
-                              u"two words",
-                              u"\u65E5"};
+                               u"caf\u00E9",
+                               u"\u20AC"
+                               u"5",
+                               u"",
+                               u"two words",
+                               u"\u65E5"};
     launcher.channel.startGate.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     Outcome outcome = run();
     EXPECT_EQ(outcome.code, 0u);
@@ -185,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MainOutcome{"Throws",
                                 "app/Main",
                                 "throw java.lang.IllegalStateException boom\n",
-                                0,
+                                kMainThrew,
                                 {},
                                 "java.lang.IllegalStateException: boom\r\n\tat app.Main.main("},
                     MainOutcome{"ClassMissing",
@@ -295,7 +297,9 @@ class LoadFails : public TestVm, public testing::WithParamInterface<LoadFailure>
 
 TEST_P(LoadFails, WithItsReport) {
     launcher.vmLibraryPath = GetParam().prepare(folder);
-    Outcome outcome = guarded([this]() -> std::uint32_t { return loadVmLibrary(launcher.vm, launcher.vmLibraryPath, launcher.reporter) ? 0 : 1; });
+    Outcome outcome = guarded([this]() -> std::uint32_t {
+        return loadVmLibrary(launcher.vm, launcher.vmLibraryPath, launcher.reporter) ? 0 : 1;
+    });
     EXPECT_EQ(outcome.code, 1u);
     EXPECT_EQ(outcome.boxes, std::vector<std::string>{GetParam().expected(launcher.vmLibraryPath)});
     EXPECT_EQ(launcher.vm.createJavaVm, nullptr);

@@ -756,9 +756,10 @@ private:
             add(Severity::Note, locate(k), k.section, k.key, inQuotes(v) + " cannot be checked on this machine");
         } else if (kind != PathKind::File) {
             add(Severity::Warning, locate(k), k.section, k.key, inQuotes(v) + " not found: no splash screen is shown");
-        } else if (!files_.read(path, 0, 64, head) || !isPicture(head)) {
+        } else if (!files_.read(path, 0, std::size_t(1) << 24, head) || !isPicture(head)) {
+            // The whole file: an icon's directory names where its images lie.
             add(Severity::Warning, locate(k), k.section, k.key,
-                inQuotes(v) + " is not a picture (BMP, PNG, JPEG, GIF): no splash screen is shown");
+                inQuotes(v) + " is not a picture (BMP, PNG, JPEG, GIF, icon, metafile): no splash screen is shown");
         }
     }
 
