@@ -71,6 +71,20 @@ JavaVersion versionBound(const CodePage& cp, const std::string& value, bool uppe
     return v;
 }
 
+bool isReadableBound(const CodePage& cp, const std::string& value) {
+    if (value.empty() || value == "any") return true;
+    int groups = 0;
+    bool inDigits = false;
+    for (char c : value) {
+        const bool digit = isDigit(c);
+        if (!digit && (!inDigits || (c != '.' && c != '_'))) return false;
+        groups += digit && !inDigits;
+        inDigits = digit;
+    }
+    JavaVersion v;
+    return inDigits && groups <= 4 && v.parse(cp, value, 0);
+}
+
 int compare(const JavaVersion& a, const JavaVersion& b) {
     for (int i = 0; i < 4; ++i) {
         if (a.parts[i] < b.parts[i]) return -1;

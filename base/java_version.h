@@ -24,6 +24,11 @@ struct JavaVersion {
 // or all 65535, four groups); any other text is parsed with fill 0, or
 // 65535 for the maximum.
 JavaVersion versionBound(const CodePage& cp, const std::string& value, bool upper);
+// Whether a bound's value can be taken at all: empty (no bound), exactly
+// "any", or one to four groups of ASCII digits joined by "." or "_", each
+// within a part's range. Anything else ("Any", "1.8+", "-1", full-width
+// digits) would silently read as another bound, or none.
+bool isReadableBound(const CodePage& cp, const std::string& value);
 
 // -1, 0 or +1 over the four parts (signed comparison); count is ignored.
 int compare(const JavaVersion& a, const JavaVersion& b);

@@ -159,8 +159,21 @@ bool readStartSettings(StartSettings& settings, const CodePage& cp, const Profil
     keys.openLayers(cp, sources.embeddedSettingsText(settings.upgradeCode));
 
     RuntimeCriteria& runtime = settings.runtime;
-    runtime.minimumVersion = versionBound(cp, keys.layered(SettingId::MinimumVersion).value, false);
-    runtime.maximumVersion = versionBound(cp, keys.layered(SettingId::MaximumVersion).value, true);
+    // A bound that cannot be read would silently be another bound, or none.
+    const std::string bounds[2] = {keys.layered(SettingId::MinimumVersion).value,
+                                   keys.layered(SettingId::MaximumVersion).value};
+    for (int upper = 0; upper < 2; ++upper) {
+        if (isReadableBound(cp, bounds[upper])) continue;
+        reportErrorFormatted(reporter, loadString(IDS_VERSION_NOT_READABLE),
+                             {upper ? kMaximumVersion : kMinimumVersion, bounds[upper]});
+        return false;
+    }
+    runtime.minimumVersion = versionBound(cp, bounds[0], false);
+    runtime.maximumVersion = versionBound(cp, bounds[1], true);
+    if (!isUnset(runtime.maximumVersion) && compare(runtime.minimumVersion, runtime.maximumVersion) > 0) {
+        reportErrorFormatted(reporter, loadString(IDS_MINIMUM_ABOVE_MAXIMUM), {bounds[0], bounds[1]});
+        return false;
+    }
 
     if (keys.keyword(SettingId::ApplicationType) == 0) settings.isService = true;
 
