@@ -38,5 +38,6 @@
 #define TEXT_234 "That folder holds no Java VM (no jvm.dll)."
 #define TEXT_235 "That folder holds no server VM (bin\\server)."
 #define TEXT_236 "Its jvm.dll is for the other architecture."
-#define TEXT_250 "%s in [Java Runtime Environment] is not a Java version: %s"
-#define TEXT_251 "Minimum Version %s is above Maximum Version %s: no Java runtime can be chosen."
+#define TEXT_250 "%s is not a Java version: %s"
+#define TEXT_252 "The folder name %s cannot be used."
+#define TEXT_251 "Minimum Version %s is above Maximum Version %s."

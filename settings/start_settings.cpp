@@ -160,18 +160,17 @@ bool readStartSettings(StartSettings& settings, const CodePage& cp, const Profil
 
     RuntimeCriteria& runtime = settings.runtime;
     // A bound that cannot be read would silently be another bound, or none.
-    const std::string bounds[2] = {keys.layered(SettingId::MinimumVersion).value,
-                                   keys.layered(SettingId::MaximumVersion).value};
-    for (int upper = 0; upper < 2; ++upper) {
-        if (isReadableBound(cp, bounds[upper])) continue;
-        reportErrorFormatted(reporter, loadString(IDS_VERSION_NOT_READABLE),
-                             {upper ? kMaximumVersion : kMinimumVersion, bounds[upper]});
-        return false;
-    }
-    runtime.minimumVersion = versionBound(cp, bounds[0], false);
-    runtime.maximumVersion = versionBound(cp, bounds[1], true);
-    if (!isUnset(runtime.maximumVersion) && compare(runtime.minimumVersion, runtime.maximumVersion) > 0) {
-        reportErrorFormatted(reporter, loadString(IDS_MINIMUM_ABOVE_MAXIMUM), {bounds[0], bounds[1]});
+    const std::string minimum = keys.layered(SettingId::MinimumVersion).value;
+    const std::string maximum = keys.layered(SettingId::MaximumVersion).value;
+    runtime.minimumVersion = versionBound(cp, minimum, false);
+    runtime.maximumVersion = versionBound(cp, maximum, true);
+    const bool minimumRead = isReadableBound(cp, minimum);
+    const bool read = minimumRead && isReadableBound(cp, maximum);
+    if (!read || (!isUnset(runtime.maximumVersion) && compare(runtime.minimumVersion, runtime.maximumVersion) > 0)) {
+        const char* first = read ? minimum.c_str() : minimumRead ? kMaximumVersion : kMinimumVersion;
+        const char* second = read || !minimumRead ? minimum.c_str() : maximum.c_str();
+        reportErrorFormatted(reporter, loadString(read ? IDS_MINIMUM_ABOVE_MAXIMUM : IDS_VERSION_NOT_READABLE),
+                             {first, read ? maximum.c_str() : second});
         return false;
     }
 

@@ -238,14 +238,13 @@ TEST_F(LauncherSettings, UnreadableOrCrossedVersionBoundsAreSettingsErrors) {
         std::string minimum, maximum, report;
     };
     const Case cases[] = {
-        {"\xEF\xBC\x91.\xEF\xBC\x98", "",
-         "Minimum Version in [Java Runtime Environment] is not a Java version: \xEF\xBC\x91.\xEF\xBC\x98"},
-        {"", "1.99999999999", "Maximum Version in [Java Runtime Environment] is not a Java version: 1.99999999999"},
-        {"", "-1", "Maximum Version in [Java Runtime Environment] is not a Java version: -1"},
-        {"Any", "", "Minimum Version in [Java Runtime Environment] is not a Java version: Any"},
-        {"1.8+", "", "Minimum Version in [Java Runtime Environment] is not a Java version: 1.8+"},
-        {"1.2.3.4.5", "", "Minimum Version in [Java Runtime Environment] is not a Java version: 1.2.3.4.5"},
-        {"1.8", "1.7", "Minimum Version 1.8 is above Maximum Version 1.7: no Java runtime can be chosen."},
+        {"\xEF\xBC\x91.\xEF\xBC\x98", "", "Minimum Version is not a Java version: \xEF\xBC\x91.\xEF\xBC\x98"},
+        {"", "1.99999999999", "Maximum Version is not a Java version: 1.99999999999"},
+        {"", "-1", "Maximum Version is not a Java version: -1"},
+        {"Any", "", "Minimum Version is not a Java version: Any"},
+        {"1.8+", "", "Minimum Version is not a Java version: 1.8+"},
+        {"1.2.3.4.5", "", "Minimum Version is not a Java version: 1.2.3.4.5"},
+        {"1.8", "1.7", "Minimum Version 1.8 is above Maximum Version 1.7."},
     };
     for (const Case& c : cases) {
         reader = FakeProfileReader();

@@ -18,7 +18,7 @@ std::string loadString(unsigned id) {
         {220, TEXT_220}, {221, TEXT_221}, {222, TEXT_222}, {223, TEXT_223}, {224, TEXT_224}, {225, TEXT_225},
         {226, TEXT_226}, {227, TEXT_227}, {228, TEXT_228}, {229, TEXT_229}, {230, TEXT_230}, {232, TEXT_232},
         {233, TEXT_233}, {234, TEXT_234}, {235, TEXT_235}, {236, TEXT_236},
-        {250, TEXT_250}, {251, TEXT_251},
+        {250, TEXT_250}, {251, TEXT_251}, {252, TEXT_252},
     };
     auto it = table.find(id);
     return it == table.end() ? std::string() : it->second;
