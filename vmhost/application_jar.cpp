@@ -31,7 +31,11 @@ bool equalsIgnoringCase(const std::string& a, const char* b) {
 
 }  // namespace
 
-bool tailShowsCarriedJar(const std::string& tail, std::uint64_t fileSize, std::uint64_t imageEnd) {
+namespace {
+
+// The scan of both rules; `table` is where a certificate table begins, 0
+// for none.
+bool showsCarriedJar(const std::string& tail, std::uint64_t fileSize, std::uint64_t imageEnd, std::uint64_t table) {
     if (tail.size() < kEndRecordSize || tail.size() > fileSize) return false;
     const std::uint64_t tailStart = fileSize - tail.size();
     // From the end backwards: the last record is the zip's, and the same
@@ -43,10 +47,31 @@ bool tailShowsCarriedJar(const std::string& tail, std::uint64_t fileSize, std::u
         const std::uint64_t directorySize = little32(tail, p + 12);
         const std::uint64_t directoryOffset = little32(tail, p + 16);
         const std::uint64_t commentEnd = record + kEndRecordSize + little16(tail, p + 20);
-        if (commentEnd <= fileSize && directoryOffset >= imageEnd && directoryOffset + directorySize == record)
-            return true;
+        if (table && record + kEndRecordSize > table) {
+            // Past the signed content, where anyone may add bytes without
+            // breaking the signature: a zip reader that takes the last
+            // record it can use would run what this one describes.
+            if (directorySize <= record) return false;
+            continue;
+        }
+        // Signed: the jar ends where the table begins (the table starts on
+        // 8 bytes), or its comment covers the table to the end.
+        const bool ends = !table ? commentEnd <= fileSize
+                                 : commentEnd == fileSize || (commentEnd <= table && table - commentEnd < 8);
+        if (ends && directoryOffset >= imageEnd && directoryOffset + directorySize == record) return true;
     }
     return false;
+}
+
+}  // namespace
+
+bool tailShowsCarriedJar(const std::string& tail, std::uint64_t fileSize, std::uint64_t imageEnd) {
+    return showsCarriedJar(tail, fileSize, imageEnd, 0);
+}
+
+bool signedTailShowsCarriedJar(const std::string& tail, std::uint64_t fileSize, std::uint64_t imageEnd,
+                               std::uint64_t tableStart) {
+    return tableStart > imageEnd && tableStart <= fileSize && showsCarriedJar(tail, fileSize, imageEnd, tableStart);
 }
 
 bool manifestMainClass(const std::string& manifest, std::string& mainClass) {

@@ -19,6 +19,15 @@
 // does not cover).
 bool tailShowsCarriedJar(const std::string& tail, std::uint64_t fileSize, std::uint64_t imageEnd);
 
+// The same for a signed file whose certificate table starts at `tableStart`
+// (the signature covers everything before it but not the table itself):
+// the record must lie before the table and its jar end there (up to the
+// table's 8-byte alignment) or its comment reach the end of the file, and
+// no record that a zip reader could take may lie in or after the table.
+// False when `tableStart` is not after the image.
+bool signedTailShowsCarriedJar(const std::string& tail, std::uint64_t fileSize, std::uint64_t imageEnd,
+                               std::uint64_t tableStart);
+
 // The value of the main section's "Main-Class" attribute in a manifest's
 // text (lines ended by CR LF, LF or CR, continued by a line that starts with
 // one blank; the name compared without regard to case), without blanks at

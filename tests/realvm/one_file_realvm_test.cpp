@@ -115,4 +115,17 @@ TEST(RealVmOneFile, NoMainClassAnywhere) {
     EXPECT_NE(GetFileAttributesA(app.outFile.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// A jar placed inside the signed exe's certificate table (the table grown to
+// hold it, which the signature does not notice) never runs: the launcher
+// takes no jar from the exe then, so nothing names a main class.
+TEST(RealVmOneFile, JarPlantedInTheCertificateTableNeverRuns) {
+    RealVmApp app(oneFile("onefile-planted.exe"));
+    oneFileSettings(app);
+    RunResult run = app.run("run 42");
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(app.output().find("exiting"), std::string::npos) << app.output();
+    EXPECT_EQ(run.exitCode, 0xFFFFFFFFu);
+    EXPECT_EQ(run.boxes, std::vector<std::string>{"Main class was not specified in INI file."});
+}
+
 }  // namespace

@@ -80,6 +80,40 @@ TEST(CarriedJar, MagicInsideASignatureIsPassedOver) {
     EXPECT_TRUE(tailShowsCarriedJar(tail.bytes.substr(100), tail.fileSize, 1000));
 }
 
+// A signed exe: the signature covers everything before its certificate
+// table, not the table. A jar that ends where the table begins, or whose
+// comment covers the table, is the signed one; a jar placed inside a table
+// grown to hold it is not, and no other jar is taken then either.
+TEST(CarriedJar, SignedFileTakesOnlyTheSignedJar) {
+    const std::string table(3000, 's');
+    struct Case {
+        const char* what;
+        Tail tail;
+        std::uint64_t tableStart;
+        bool carries;
+    };
+    // The jar's record ends at 1172; the table starts on 8 bytes.
+    Tail padded = layout(1100, std::string(4, '\0') + table);
+    Tail covering = layout(1100, table, 3000);
+    Tail cut = layout(1100, table, 10, 4);
+    // A jar of its own inside the table, its offsets moved or not.
+    std::string planted = std::string(100, 'p') + endRecord(40, 1176 + 10, 0);
+    Tail grown = layout(1100, std::string(4, '\0') + planted);
+    Tail grownAsIs = layout(1100, std::string(4, '\0') + std::string(100, 'p') + endRecord(40, 10, 0));
+    Tail coveringGrown = layout(1100, planted, std::uint16_t(planted.size()));
+    // The record's magic by chance in the signature: no directory fits before it.
+    Tail chance = layout(1100, std::string(4, '\0') + "ss" + endRecord(0xFFFFFF00u, 0, 0) + table);
+    for (const Case& c : {Case{"ends at the table", padded, 1176, true},
+                          Case{"comment covers the table", covering, 1172, true},
+                          Case{"comment ends inside the table", cut, 1172, false},
+                          Case{"jar inside the grown table", grown, 1176, false},
+                          Case{"jar inside the table, offsets as written", grownAsIs, 1176, false},
+                          Case{"comment covers a table that holds a jar", coveringGrown, 1172, false},
+                          Case{"record magic inside the signature", chance, 1176, true},
+                          Case{"table inside the image", padded, 900, false}})
+        EXPECT_EQ(signedTailShowsCarriedJar(c.tail.bytes, c.tail.fileSize, 1000, c.tableStart), c.carries) << c.what;
+}
+
 TEST(ManifestMainClass, MainSectionAttribute) {
     struct Case {
         const char* manifest;
