@@ -35,9 +35,10 @@ struct Launcher {
     // channel and the start gate, closes the native splash.
     ~Launcher();
 
-    // Reads the command line, opens the single-instance channel, reads the
-    // settings, changes the working directory when configured and locates
-    // the VM library. False when the start cannot go on (already reported).
+    // Reads the command line, opens the single-instance channel (a later
+    // instance waits here for the reply), reads the settings, changes the
+    // working directory when configured and locates the VM library. False
+    // when the start cannot go on (already reported).
     bool initialize();
     // Runs the application; the process exit code. Only after initialize().
     std::int32_t run();
@@ -55,4 +56,5 @@ struct Launcher {
     std::string vmLibraryPath;  // the runtime choice: the jvm.dll the search found, loaded for good
     VmHost vm;
     InstanceChannel channel;
+    std::int32_t laterReply = 0;  // a later instance's exit code: the first instance's reply
 };
