@@ -137,4 +137,62 @@ TEST(ManifestMainClass, MainSectionAttribute) {
     }
 }
 
+// What java.util.jar.Manifest (and so `java -jar`) takes, case by case as
+// the JDK was seen to read them: the last duplicate, one blank after the
+// colon, no line of more than 512 bytes, a malformed line anywhere making
+// the whole manifest unread.
+TEST(ManifestMainClass, ReadAsTheJdkReadsIt) {
+    const std::string longLine = "X: " + std::string(508, 'y');  // 512 bytes with its LF
+    struct Case {
+        std::string manifest;
+        const char* mainClass;  // null: none
+    };
+    const Case cases[] = {
+        {"Manifest-Version: 1.0\r\nMain-Class: a.B\r\nMain-Class: evil.Evil\r\n\r\n", "evil.Evil"},
+        {"Main-Class: a.B\r\nMain-Class: \r\n", nullptr},
+        {"Manifest-Version: 1.0\r\nMain-Class:evil.Evil\r\n\r\n", nullptr},
+        {"Manifest-Version: 1.0\r\nMain-Class:\tevil.Evil\r\n\r\n", nullptr},
+        {"Main-Class : a.B\r\n", nullptr},
+        {"\xEF\xBB\xBFManifest-Version: 1.0\r\nMain-Class: evil.Evil\r\n\r\n", nullptr},
+        {std::string("Manifest-Version: 1.0\r\n\0\r\nMain-Class: evil.Evil\r\n", 42), nullptr},
+        {std::string("Main-Class: evil.Evil\0\r\n", 24), "evil.Evil"},
+        {"Main-Class: a.B", nullptr},
+        {"Main-Class: a.B\r\nX-Y: z", "a.B"},
+        {"Main-Class: ev\r\n  il.Evil\r\n", "ev il.Evil"},
+        {" x\r\nMain-Class: a.B\r\n", nullptr},
+        {"Main-Class: a.B\r\n\r\n x\r\n", nullptr},
+        {"Main-Class: a.B\r\n\r\n\r\nName: x\r\n y\r\nA: b\r\n\r\nName: z\r\n", "a.B"},
+        {"Main-Class: a.B\r\n\r\nfoo\r\n", nullptr},
+        {"Main-Class: a.B\r\n\r\nName:x\r\n", nullptr},
+        {"Main-Class: a.B\r\n\r\nName: x\r\nA:b\r\n", nullptr},
+        {"\r\nMain-Class: a.B\r\n", nullptr},
+        {"Main-Class: a.B\r\r\nX-Y: z\r\n", nullptr},
+        {longLine + "\nMain-Class: a.B\n", "a.B"},
+        {longLine + "y\nMain-Class: a.B\n", nullptr},
+        {": v\r\nMain-Class: a.B\r\n", nullptr},
+        {"X\xC3\xA9: v\r\nMain-Class: a.B\r\n", nullptr},
+        {"X" + std::string(69, 'a') + ": v\r\nMain-Class: a.B\r\n", "a.B"},
+        {"X" + std::string(70, 'a') + ": v\r\nMain-Class: a.B\r\n", nullptr},
+        {"X_Y-1: v\r\nMAIN-CLASS: a.B\n\n", "a.B"},
+    };
+    for (const Case& c : cases) {
+        std::string found = "unset";
+        bool named = manifestMainClass(c.manifest, found);
+        EXPECT_EQ(named, c.mainClass != nullptr) << testing::PrintToString(c.manifest);
+        if (c.mainClass && named) EXPECT_EQ(found, c.mainClass) << testing::PrintToString(c.manifest);
+    }
+}
+
+// Only names the VM can take in modified UTF-8 reach it.
+TEST(ManifestMainClass, ClassNameText) {
+    for (const char* name : {"a.B", "evil/Evil", "caf\xC3\xA9.App", "\xE6\x97\xA5.Main", "$Main", "a.b.C_1"})
+        EXPECT_TRUE(isClassNameText(name)) << name;
+    for (std::string name : {std::string(""), std::string("a..B"), std::string(".a"), std::string("a."),
+                             std::string("evil\0.Evil", 10), std::string("a.\x01" "B"), std::string("a;B"),
+                             std::string("[La;"), std::string("evil.Evil\xFF"), std::string("a\xC0\x80"),
+                             std::string("a\xE0\x80\x80"), std::string("a\xED\xA0\x80"), std::string("a\xF0\x9F\x98\x80"),
+                             std::string("a\xC3"), std::string("a\x80")})
+        EXPECT_FALSE(isClassNameText(name)) << testing::PrintToString(name);
+}
+
 }  // namespace
