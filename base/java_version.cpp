@@ -85,6 +85,15 @@ bool isReadableBound(const CodePage& cp, const std::string& value) {
     return inDigits && groups <= 4 && v.parse(cp, value, 0);
 }
 
+int readBounds(const CodePage& cp, const std::string& minimumText, const std::string& maximumText,
+               JavaVersion& minimum, JavaVersion& maximum) {
+    minimum = versionBound(cp, minimumText, false);
+    maximum = versionBound(cp, maximumText, true);
+    if (!isReadableBound(cp, minimumText)) return 1;
+    if (!isReadableBound(cp, maximumText)) return 2;
+    return !isUnset(maximum) && compare(minimum, maximum) > 0 ? 3 : 0;
+}
+
 int compare(const JavaVersion& a, const JavaVersion& b) {
     for (int i = 0; i < 4; ++i) {
         if (a.parts[i] < b.parts[i]) return -1;

@@ -160,17 +160,12 @@ bool readStartSettings(StartSettings& settings, const CodePage& cp, const Profil
 
     RuntimeCriteria& runtime = settings.runtime;
     // A bound that cannot be read would silently be another bound, or none.
-    const std::string minimum = keys.layered(SettingId::MinimumVersion).value;
-    const std::string maximum = keys.layered(SettingId::MaximumVersion).value;
-    runtime.minimumVersion = versionBound(cp, minimum, false);
-    runtime.maximumVersion = versionBound(cp, maximum, true);
-    const bool minimumRead = isReadableBound(cp, minimum);
-    const bool read = minimumRead && isReadableBound(cp, maximum);
-    if (!read || (!isUnset(runtime.maximumVersion) && compare(runtime.minimumVersion, runtime.maximumVersion) > 0)) {
-        const char* first = read ? minimum.c_str() : minimumRead ? kMaximumVersion : kMinimumVersion;
-        const char* second = read || !minimumRead ? minimum.c_str() : maximum.c_str();
-        reportErrorFormatted(reporter, loadString(read ? IDS_MINIMUM_ABOVE_MAXIMUM : IDS_VERSION_NOT_READABLE),
-                             {first, read ? maximum.c_str() : second});
+    const std::string& minimum = keys.layered(SettingId::MinimumVersion).value;
+    const std::string& maximum = keys.layered(SettingId::MaximumVersion).value;
+    if (int problem = readBounds(cp, minimum, maximum, runtime.minimumVersion, runtime.maximumVersion)) {
+        const char* first[] = {kMinimumVersion, kMaximumVersion, minimum.c_str()};
+        reportErrorFormatted(reporter, loadString(problem == 3 ? IDS_MINIMUM_ABOVE_MAXIMUM : IDS_VERSION_NOT_READABLE),
+                             {first[problem - 1], problem == 1 ? minimum.c_str() : maximum.c_str()});
         return false;
     }
 

@@ -92,16 +92,10 @@ bool manifestMainClass(const std::string& manifest, std::string& mainClass) {
     // sections (empty lines skipped, a "Name: " line expected), or in a
     // later section's attributes.
     enum { Main, Between, Section } where = Main;
-    std::string value;
+    // `pending`: the line before may be continued; `mainAttribute`: it is
+    // the main section's Main-Class, whose value `found` collects.
     bool pending = false, named = false, mainAttribute = false;
     std::string found;
-    auto commit = [&] {
-        if (pending && mainAttribute) {
-            found = value;  // the last of duplicates
-            named = true;
-        }
-        pending = false;
-    };
     for (std::size_t i = 0;;) {
         const std::size_t end = manifest.find_first_of("\r\n", i);
         // A last line without its end is not read at all.
@@ -118,22 +112,22 @@ bool manifestMainClass(const std::string& manifest, std::string& mainClass) {
             mainAttribute = false;
             pending = true;  // its continuation lines belong to the name
         } else if (line.empty()) {
-            commit();
+            pending = false;
             where = Between;
         } else if (line[0] == ' ') {
             if (!pending) return false;  // a continuation of nothing
-            value += line.substr(1);
+            if (mainAttribute) found += line.substr(1);
         } else {
-            commit();
             const std::size_t colon = line.find(':');
             if (colon == std::string::npos || !isAttributeName(line, colon) || line.compare(colon, 2, ": ") != 0)
                 return false;
             mainAttribute = where == Main && equalsIgnoringCase(line.substr(0, colon), "Main-Class");
-            value = line.substr(colon + 2);
+            // The last of duplicates wins.
+            if (mainAttribute) found = line.substr(colon + 2);
+            named = named || mainAttribute;
             pending = true;
         }
     }
-    commit();
     // As String.trim: every character up to the blank at either end.
     std::size_t first = 0, last = found.size();
     while (first < last && static_cast<unsigned char>(found[first]) <= ' ') ++first;
