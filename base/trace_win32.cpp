@@ -72,7 +72,8 @@ void openTrace() {
                            FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) return;
         std::string head;
-        if (!readHead(file, head) || !isTraceFileHead(head)) {
+        // Asked again: the name may have been given to a pipe in between.
+        if (GetFileType(file) != FILE_TYPE_DISK || !readHead(file, head) || !isTraceFileHead(head)) {
             CloseHandle(file);
             return;
         }
