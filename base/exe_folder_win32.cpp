@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 #include "base/messages.h"
 #include "base/system_code_page.h"
 #include "base/trace.h"
@@ -51,6 +53,19 @@ bool getModulePath(const Reporter& reporter, std::string& path) {
     }
     path.assign(buffer, length);
     return usableFolder(reporter, path);
+}
+
+bool listablePath(const Reporter& reporter, std::string& path) {
+    if (path.find(';') == std::string::npos) return true;
+    char shortName[MAX_PATH + 1];
+    const DWORD length = GetShortPathNameA(path.c_str(), shortName, MAX_PATH);
+    if (length > 0 && length < MAX_PATH && !std::memchr(shortName, ';', length)) {
+        path.assign(shortName, length);
+        return true;
+    }
+    reportErrorFormatted(reporter, loadString(IDS_FOLDER_UNUSABLE),
+                         {path.substr(0, findLastChar(systemCodePage(), path, '\\'))});
+    return false;
 }
 
 std::string publishExeFolder(const std::string& modulePath) {

@@ -97,7 +97,9 @@ bool Launcher::initialize() {
     }
     if (settings.overrideWorkingDir) setWorkingDirectory(modulePath);
     StartPhaseTimer timer(StartPhase::RuntimeSearch);
-    return locateVmLibrary(settings, vmLibraryPath);
+    // The runtime's folder goes into the library path and the "Path", where
+    // a ";" in its name would split it.
+    return locateVmLibrary(settings, vmLibraryPath) && listablePath(reporter, vmLibraryPath);
 }
 
 std::int32_t Launcher::run() {

@@ -131,4 +131,25 @@ TEST(FolderNames, FolderOutsideTheCodePageIsReadByItsShortName) {
     EXPECT_EQ(code, 6u);
 }
 
+// The same for the runtime's folder, which goes into java.library.path and
+// the "Path".
+TEST(FolderNames, SemicolonInTheRuntimeFolderGoesInByItsShortName) {
+    DeployedApp app(launcherFile(), "run.exe", false);
+    const std::string runtime = app.runtime("rt;x");
+    app.ini("[Java Runtime Environment]\r\nMain Class=app.Main\r\nJRE Path=" + runtime +
+            "\r\nLibrary Path=C:\\natives\r\n[Class Path]\r\nClass Path=" + app.classes + "\r\n");
+    app.script("app/Main", "exit 5\n");
+    char shortRuntime[MAX_PATH];
+    DWORD length = GetShortPathNameA(runtime.c_str(), shortRuntime, MAX_PATH);
+    ASSERT_TRUE(length > 0 && length < MAX_PATH);
+    ASSERT_EQ(std::string(shortRuntime).find(';'), std::string::npos);
+    EXPECT_EQ(runToEnd(app.exe, "run -nosplash", app.environment({{"Path", kSystemPath}})), 5u);
+    const std::string rec = app.recording();
+    std::vector<std::string> library = linesAfter(rec, "option: -Djava.library.path=");
+    ASSERT_EQ(library.size(), 1u) << rec;
+    EXPECT_EQ(library[0].substr(library[0].rfind(';') + 1), std::string(shortRuntime) + "\\lib");
+    EXPECT_EQ(linesAfter(rec, "env Path: "), std::vector<std::string>{std::string(kSystemPath) + ";" + shortRuntime +
+                                                                      "\\bin"});
+}
+
 }  // namespace
