@@ -42,14 +42,17 @@ Tail layout(std::uint32_t writtenOffset, const std::string& after = "", std::uin
     return {overlay, 1000 + overlay.size()};
 }
 
+// `at`: where the image ends, or where the certificate table begins.
+struct TailCase {
+    const char* what;
+    Tail tail;
+    std::uint64_t at;
+    bool carries;
+};
+
 TEST(CarriedJar, TheTailDecides) {
     const std::string signature(3000, 's');
-    struct Case {
-        const char* what;
-        Tail tail;
-        std::uint64_t imageEnd;
-        bool carries;
-    };
+    using Case = TailCase;
     Tail placed = layout(1100);
     Tail coveredSignature = layout(1100, signature, 3000 + 4, 4);
     Tail uncoveredSignature = layout(1100, signature, 4, 4);
@@ -66,7 +69,7 @@ TEST(CarriedJar, TheTailDecides) {
           Case{"appended without its offsets moved", appendedAsIs, 1000, false},
           Case{"comment longer than the file", commentPastEnd, 1000, false},
           Case{"no end record", noRecord, 1000, false}, Case{"record inside the image", insideImage, 1200, false}})
-        EXPECT_EQ(tailShowsCarriedJar(c.tail.bytes, c.tail.fileSize, c.imageEnd), c.carries) << c.what;
+        EXPECT_EQ(tailShowsCarriedJar(c.tail.bytes, c.tail.fileSize, c.at), c.carries) << c.what;
 }
 
 // The signature's own bytes may hold the record's magic: the scan goes on
@@ -86,12 +89,7 @@ TEST(CarriedJar, MagicInsideASignatureIsPassedOver) {
 // grown to hold it is not, and no other jar is taken then either.
 TEST(CarriedJar, SignedFileTakesOnlyTheSignedJar) {
     const std::string table(3000, 's');
-    struct Case {
-        const char* what;
-        Tail tail;
-        std::uint64_t tableStart;
-        bool carries;
-    };
+    using Case = TailCase;
     // The jar's record ends at 1172; the table starts on 8 bytes.
     Tail padded = layout(1100, std::string(4, '\0') + table);
     Tail covering = layout(1100, table, 3000);
@@ -111,7 +109,7 @@ TEST(CarriedJar, SignedFileTakesOnlyTheSignedJar) {
                           Case{"comment covers a table that holds a jar", coveringGrown, 1172, false},
                           Case{"record magic inside the signature", chance, 1176, true},
                           Case{"table inside the image", padded, 900, false}})
-        EXPECT_EQ(signedTailShowsCarriedJar(c.tail.bytes, c.tail.fileSize, 1000, c.tableStart), c.carries) << c.what;
+        EXPECT_EQ(signedTailShowsCarriedJar(c.tail.bytes, c.tail.fileSize, 1000, c.at), c.carries) << c.what;
 }
 
 TEST(ManifestMainClass, MainSectionAttribute) {
