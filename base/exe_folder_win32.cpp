@@ -11,6 +11,13 @@
 
 namespace {
 
+// Says that the folder of `path` cannot be used; false.
+bool reportUnusableFolder(const Reporter& reporter, const std::string& path) {
+    reportErrorFormatted(reporter, loadString(IDS_FOLDER_UNUSABLE),
+                         {path.substr(0, findLastChar(systemCodePage(), path, '\\'))});
+    return false;
+}
+
 // The exe's folder goes into every path list the VM reads, where a ";"
 // splits it and lets a document's folder supply the rest, and into the
 // settings file's name, where a character outside the ANSI code page reads
@@ -29,7 +36,7 @@ bool usableFolder(const Reporter& reporter, std::string& path) {
     DWORD shortLength = GetShortPathNameW(wide, shortName, MAX_PATH);
     if (shortLength == 0 || shortLength >= MAX_PATH || !exactAnsiName(shortName, folder) ||
         folder.find(';') != std::string::npos) {
-        reportErrorFormatted(reporter, loadString(IDS_FOLDER_UNUSABLE), {path.substr(0, slash)});
+        reportUnusableFolder(reporter, path);
         path.clear();
         return false;
     }
@@ -63,9 +70,7 @@ bool listablePath(const Reporter& reporter, std::string& path) {
         path.assign(shortName, length);
         return true;
     }
-    reportErrorFormatted(reporter, loadString(IDS_FOLDER_UNUSABLE),
-                         {path.substr(0, findLastChar(systemCodePage(), path, '\\'))});
-    return false;
+    return reportUnusableFolder(reporter, path);
 }
 
 std::string publishExeFolder(const std::string& modulePath) {
