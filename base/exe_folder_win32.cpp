@@ -13,8 +13,8 @@ namespace {
 
 // Says that the folder of `path` cannot be used; false.
 bool reportUnusableFolder(const Reporter& reporter, const std::string& path) {
-    reportErrorFormatted(reporter, loadString(IDS_FOLDER_UNUSABLE),
-                         {path.substr(0, findLastChar(systemCodePage(), path, '\\'))});
+    const std::string folder = path.substr(0, findLastChar(systemCodePage(), path, '\\'));
+    reportErrorFormatted(reporter, loadString(IDS_FOLDER_UNUSABLE), {folder.c_str()});
     return false;
 }
 
