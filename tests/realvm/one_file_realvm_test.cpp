@@ -121,8 +121,13 @@ TEST(RealVmOneFile, NoMainClassAnywhere) {
 TEST(RealVmOneFile, JarPlantedInTheCertificateTableNeverRuns) {
     RealVmApp app(oneFile("onefile-planted.exe"));
     oneFileSettings(app);
+    const std::string trace = app.outFile + ".trace.txt";
+    SetEnvironmentVariableA("KESTO_TRACE", trace.c_str());
     RunResult run = app.run("run 42");
+    SetEnvironmentVariableA("KESTO_TRACE", nullptr);
     ASSERT_TRUE(run.ended);
+    EXPECT_NE(readFile(trace).find("signed executable: no jar ends where its signature begins"), std::string::npos)
+        << readFile(trace);
     EXPECT_EQ(app.output().find("exiting"), std::string::npos) << app.output();
     EXPECT_EQ(run.exitCode, 0xFFFFFFFFu);
     EXPECT_EQ(run.boxes, std::vector<std::string>{"Main class was not specified in INI file."});
