@@ -71,18 +71,20 @@ JavaVersion versionBound(const CodePage& cp, const std::string& value, bool uppe
     return v;
 }
 
-bool isReadableBound(const CodePage& cp, const std::string& value) {
+bool isReadableBound(const CodePage&, const std::string& value) {
     if (value.empty() || value == "any") return true;
-    int groups = 0;
-    bool inDigits = false;
+    // Nine digits at most: every such group fits a part.
+    int groups = 1, digits = 0;
     for (char c : value) {
-        const bool digit = isDigit(c);
-        if (!digit && (!inDigits || (c != '.' && c != '_'))) return false;
-        groups += digit && !inDigits;
-        inDigits = digit;
+        if (isDigit(c)) {
+            if (++digits > 9) return false;
+            continue;
+        }
+        if (!digits || (c != '.' && c != '_')) return false;
+        ++groups;
+        digits = 0;
     }
-    JavaVersion v;
-    return inDigits && groups <= 4 && v.parse(cp, value, 0);
+    return digits && groups <= 4;
 }
 
 int readBounds(const CodePage& cp, const std::string& minimumText, const std::string& maximumText,

@@ -25,8 +25,8 @@ struct JavaVersion {
 // 65535 for the maximum.
 JavaVersion versionBound(const CodePage& cp, const std::string& value, bool upper);
 // Whether a bound's value can be taken at all: empty (no bound), exactly
-// "any", or one to four groups of ASCII digits joined by "." or "_", each
-// within a part's range. Anything else ("Any", "1.8+", "-1", full-width
+// "any", or one to four groups of one to nine ASCII digits joined by "."
+// or "_". Anything else ("Any", "1.8+", "-1", full-width
 // digits) would silently read as another bound, or none.
 bool isReadableBound(const CodePage& cp, const std::string& value);
 // Reads both bounds into `minimum` and `maximum`. 0 when they can be taken;

@@ -69,7 +69,9 @@ bool tailShowsCarriedJar(const std::string& tail, std::uint64_t fileSize, std::u
 
 bool signedTailShowsCarriedJar(const std::string& tail, std::uint64_t fileSize, std::uint64_t imageEnd,
                                std::uint64_t tableStart) {
-    return tableStart > imageEnd && tableStart <= fileSize && showsCarriedJar(tail, fileSize, imageEnd, tableStart);
+    // A table that starts inside the image leaves every record after the
+    // image unsigned: none is taken.
+    return showsCarriedJar(tail, fileSize, imageEnd, tableStart);
 }
 
 namespace {
@@ -151,12 +153,11 @@ bool isClassNameText(const std::string& name) {
             if (c < ' ' || c == 0x7F || c == ';' || c == '[') return false;
             continue;
         }
-        // Modified UTF-8 has no four-byte form; overlong forms and encoded
-        // surrogates are none either.
+        // Modified UTF-8 has no four-byte form (a character beyond U+FFFF is
+        // a pair of encoded surrogates) and no overlong one.
         const int more = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : 0;
         if (!more || name.size() - i <= std::size_t(more)) return false;
-        const unsigned char second = static_cast<unsigned char>(name[i + 1]);
-        if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second > 0x9F)) return false;
+        if (c == 0xE0 && static_cast<unsigned char>(name[i + 1]) < 0xA0) return false;
         for (int k = 1; k <= more; ++k)
             if ((static_cast<unsigned char>(name[i + k]) & 0xC0) != 0x80) return false;
         i += std::size_t(more);

@@ -24,7 +24,8 @@ bool tailShowsCarriedJar(const std::string& tail, std::uint64_t fileSize, std::u
 // the record must lie before the table and its jar end there (up to the
 // table's 8-byte alignment) or its comment reach the end of the file, and
 // no record that a zip reader could take may lie in or after the table.
-// False when `tableStart` is not after the image.
+// False when `tableStart` is not after the image. `tableStart` is at most
+// `fileSize` and not 0.
 bool signedTailShowsCarriedJar(const std::string& tail, std::uint64_t fileSize, std::uint64_t imageEnd,
                                std::uint64_t tableStart);
 
@@ -41,8 +42,8 @@ bool signedTailShowsCarriedJar(const std::string& tail, std::uint64_t fileSize, 
 bool manifestMainClass(const std::string& manifest, std::string& mainClass);
 
 // Whether a main class name from a manifest (UTF-8) may be handed to the
-// VM: valid modified UTF-8 without its four-byte form, no control
-// character, ";" or "[", and non-empty parts between "." or "/".
+// VM: valid modified UTF-8 (no four-byte form, no overlong form), no
+// control character, ";" or "[", and non-empty parts between "." or "/".
 bool isClassNameText(const std::string& name);
 
 // The "Main-Class" of the jar at `path` (text in the ANSI code page), read

@@ -53,9 +53,10 @@ bool executableCarriesJar(const std::string& modulePath) {
     if (!SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN) ||
         !ReadFile(file.get(), &tail[0], length, &read, nullptr) || read != length)
         return false;
-    if (!table) return tailShowsCarriedJar(tail, size, imageEnd);
     // A table too long for the tail read hides what lies before it.
-    if (size - table < kTailLimit / 2 && signedTailShowsCarriedJar(tail, size, imageEnd, table)) return true;
-    if (tracing()) trace("class path", "signed executable: no jar ends where its signature begins; none is taken");
-    return false;
+    const bool carries = !table ? tailShowsCarriedJar(tail, size, imageEnd)
+                                : size - table < kTailLimit / 2 && signedTailShowsCarriedJar(tail, size, imageEnd, table);
+    if (table && !carries && tracing())
+        trace("class path", "signed executable: no jar ends where its signature begins; none is taken");
+    return carries;
 }

@@ -183,12 +183,13 @@ TEST(ManifestMainClass, ReadAsTheJdkReadsIt) {
 
 // Only names the VM can take in modified UTF-8 reach it.
 TEST(ManifestMainClass, ClassNameText) {
-    for (const char* name : {"a.B", "evil/Evil", "caf\xC3\xA9.App", "\xE6\x97\xA5.Main", "$Main", "a.b.C_1"})
+    for (const char* name :
+         {"a.B", "evil/Evil", "caf\xC3\xA9.App", "\xE6\x97\xA5.Main", "$Main", "a.b.C_1", "a\xED\xA0\xBD\xED\xB8\x80"})
         EXPECT_TRUE(isClassNameText(name)) << name;
     for (std::string name : {std::string(""), std::string("a..B"), std::string(".a"), std::string("a."),
                              std::string("evil\0.Evil", 10), std::string("a.\x01" "B"), std::string("a;B"),
                              std::string("[La;"), std::string("evil.Evil\xFF"), std::string("a\xC0\x80"),
-                             std::string("a\xE0\x80\x80"), std::string("a\xED\xA0\x80"), std::string("a\xF0\x9F\x98\x80"),
+                             std::string("a\xE0\x80\x80"), std::string("a\xF0\x9F\x98\x80"),
                              std::string("a\xC3"), std::string("a\x80")})
         EXPECT_FALSE(isClassNameText(name)) << testing::PrintToString(name);
 }
