@@ -57,8 +57,14 @@ class Reporter;
 
 // The full path of the executable file. Reports a failure
 // (IDS_WINDOWS_EXCEPTION with IDS_MODULE_PATH_FAILED and the last error) and
-// answers false; `path` is then empty.
+// answers false; `path` is then empty. A folder whose name holds a ";" or a
+// character outside the ANSI code page is given by its short name; without
+// one, IDS_FOLDER_UNUSABLE names it and the answer is false.
 bool getModulePath(const Reporter& reporter, std::string& path);
+// `path` (a file or folder that exists) made fit for a ";"-separated list:
+// by its short name when it holds a ";". Without one, IDS_FOLDER_UNUSABLE
+// names its folder and the answer is false.
+bool listablePath(const Reporter& reporter, std::string& path);
 // The folder of the exe at `modulePath` (exeFolderOf), also set as
 // KESTO_EXE_DIR so that settings can refer to the application's folder.
 std::string publishExeFolder(const std::string& modulePath);

@@ -71,6 +71,31 @@ JavaVersion versionBound(const CodePage& cp, const std::string& value, bool uppe
     return v;
 }
 
+bool isReadableBound(const CodePage&, const std::string& value) {
+    if (value.empty() || value == "any") return true;
+    // Nine digits at most: every such group fits a part.
+    int groups = 1, digits = 0;
+    for (char c : value) {
+        if (isDigit(c)) {
+            if (++digits > 9) return false;
+            continue;
+        }
+        if (!digits || (c != '.' && c != '_')) return false;
+        ++groups;
+        digits = 0;
+    }
+    return digits && groups <= 4;
+}
+
+int readBounds(const CodePage& cp, const std::string& minimumText, const std::string& maximumText,
+               JavaVersion& minimum, JavaVersion& maximum) {
+    minimum = versionBound(cp, minimumText, false);
+    maximum = versionBound(cp, maximumText, true);
+    if (!isReadableBound(cp, minimumText)) return 1;
+    if (!isReadableBound(cp, maximumText)) return 2;
+    return !isUnset(maximum) && compare(minimum, maximum) > 0 ? 3 : 0;
+}
+
 int compare(const JavaVersion& a, const JavaVersion& b) {
     for (int i = 0; i < 4; ++i) {
         if (a.parts[i] < b.parts[i]) return -1;

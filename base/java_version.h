@@ -24,6 +24,16 @@ struct JavaVersion {
 // or all 65535, four groups); any other text is parsed with fill 0, or
 // 65535 for the maximum.
 JavaVersion versionBound(const CodePage& cp, const std::string& value, bool upper);
+// Whether a bound's value can be taken at all: empty (no bound), exactly
+// "any", or one to four groups of one to nine ASCII digits joined by "."
+// or "_". Anything else ("Any", "1.8+", "-1", full-width
+// digits) would silently read as another bound, or none.
+bool isReadableBound(const CodePage& cp, const std::string& value);
+// Reads both bounds into `minimum` and `maximum`. 0 when they can be taken;
+// 1 or 2 when the minimum or the maximum is not readable; 3 when the
+// minimum lies above a set maximum.
+int readBounds(const CodePage& cp, const std::string& minimumText, const std::string& maximumText,
+               JavaVersion& minimum, JavaVersion& maximum);
 
 // -1, 0 or +1 over the four parts (signed comparison); count is ignored.
 int compare(const JavaVersion& a, const JavaVersion& b);

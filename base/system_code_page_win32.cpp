@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace {
 
 CodePage querySystemCodePage() {
@@ -43,4 +45,16 @@ CodePage querySystemCodePage() {
 const CodePage& systemCodePage() {
     static const CodePage cp = querySystemCodePage();
     return cp;
+}
+
+bool exactAnsiName(const wchar_t* name, std::string& ansi) {
+    BOOL lossy = FALSE;
+    int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name, -1, nullptr, 0, nullptr, &lossy);
+    if (size <= 0 || lossy) return false;
+    std::string text(static_cast<std::size_t>(size), '\0');
+    if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name, -1, &text[0], size, nullptr, &lossy) != size || lossy)
+        return false;
+    text.resize(static_cast<std::size_t>(size - 1));
+    ansi = std::move(text);
+    return true;
 }

@@ -58,16 +58,25 @@ void openTrace() {
         if (path.back() != '\\') path += '\\';
         path += "kesto-trace.txt";
     }
-    // FILE_APPEND_DATA for the writes: every line lands at the end, also when
-    // several starts trace into one file. Read as well, to see what it is.
-    HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA | FILE_READ_DATA,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A pipe, console or device is written, never read: a read would wait
+    // for as long as the other end likes. Only a disk file is recognised by
+    // its first bytes; FILE_APPEND_DATA for its writes, so every line lands
+    // at the end, also when several starts trace into one file.
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
-    std::string head;
-    if (!readHead(file, head) || !isTraceFileHead(head)) {
+    if (GetFileType(file) == FILE_TYPE_DISK) {
         CloseHandle(file);
-        return;
+        file = CreateFileA(path.c_str(), FILE_APPEND_DATA | FILE_READ_DATA,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return;
+        std::string head;
+        // Asked again: the name may have been given to a pipe in between.
+        if (GetFileType(file) != FILE_TYPE_DISK || !readHead(file, head) || !isTraceFileHead(head)) {
+            CloseHandle(file);
+            return;
+        }
     }
     FILETIME creation, exited, kernel, user;
     if (!GetProcessTimes(GetCurrentProcess(), &creation, &exited, &kernel, &user)) GetSystemTimeAsFileTime(&creation);

@@ -32,13 +32,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(tailShowsCarriedJar(std::string(file.begin(), file.end()), file.size(), position));
     }
     (void)tailShowsCarriedJar(rest, rest.size() + position, position);
+    // Any certificate table position, inside the tail or not.
+    (void)signedTailShowsCarriedJar(rest, rest.size() + position, position, position + rest.size() / 2);
 
     // A main class named is one trimmed line.
     std::string mainClass;
     if (manifestMainClass(rest, mainClass)) {
         FUZZ_CHECK(!mainClass.empty());
         FUZZ_CHECK(mainClass.find_first_of("\r\n") == std::string::npos);
-        FUZZ_CHECK(mainClass.front() != ' ' && mainClass.back() != ' ');
+        FUZZ_CHECK(static_cast<unsigned char>(mainClass.front()) > ' ' &&
+                   static_cast<unsigned char>(mainClass.back()) > ' ');
+        (void)isClassNameText(mainClass);
     }
     return 0;
 }

@@ -29,6 +29,9 @@ struct InstanceChannel {
     // read only by workers that the gate has let through.
     JavaVM* vm = nullptr;
     std::string mainClass;  // internal form, "/" separators
+    // Set by closeChannel alone: any process may post WM_QUIT to the
+    // listener, which stops only for its own instance.
+    volatile long stopping = 0;
 };
 
 // Joins the channel of the executable at `modulePath`; called only when the
@@ -36,13 +39,17 @@ struct InstanceChannel {
 // listener; a later one hands `wideArguments` (what its `main` would get)
 // over. False in a later instance when the arguments do not fit the area.
 // A channel that cannot be joined safely leaves the process a plain
-// instance (`inUse` off).
+// instance (`inUse` off). `endedFirst`: the first instance that
+// waitForReply saw end without the arguments (0: none).
 bool openChannel(InstanceChannel& channel, const std::string& modulePath,
-                 const std::vector<std::u16string>& wideArguments);
+                 const std::vector<std::u16string>& wideArguments, std::uint32_t endedFirst = 0);
 
-// In a later instance: the first instance's reply, or its exit code when it
-// ends first; 0 when its process cannot be opened.
-std::int32_t waitForReply(InstanceChannel& channel);
+// In a later instance: true with the first instance's reply, or with its
+// exit code when it ends after its VM took the arguments; 0 when its
+// process cannot be opened. False when it ended before any of its VM's
+// threads took them: `endedFirst` is then its process id, and the
+// arguments are this start's to deliver.
+bool waitForReply(InstanceChannel& channel, std::int32_t& reply, std::uint32_t& endedFirst);
 
 // main is about to be called in the first instance: forwarding workers,
 // held until now, call `mainClass`'s secondaryMain on `vm` from here on.

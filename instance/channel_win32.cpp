@@ -14,6 +14,11 @@
 
 static_assert(kWaitForever == INFINITE, "the unbounded wait is the system's");
 
+// Posted to the later start once a thread of the first instance's VM holds
+// its arguments: from then on they are the application's, whether or not
+// it answers. Later starts of earlier builds drop it.
+constexpr UINT kTakenMessage = WM_APP + 0x4B;
+
 namespace {
 
 SingleInstanceBlock& block(const InstanceChannel& channel) {
@@ -50,6 +55,7 @@ DWORD WINAPI deliverForwardedArguments(LPVOID parameter) {
     JavaVM* vm = channel.vm;
     JNIEnv* env = nullptr;
     if (vm && vm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr) == JNI_OK) {
+        PostThreadMessageA(record->laterThreadId, kTakenMessage, 0, 0);
         MessageReply reply(record->laterThreadId, block(channel).forwardMessage);
         // Without arguments the area's reading, one empty string, is what
         // secondaryMain gets: applications read args[0].
@@ -72,12 +78,16 @@ DWORD WINAPI deliverForwardedArguments(LPVOID parameter) {
 // Takes the later start's exact list, when it wrote one, and sets its copy
 // flag. The record is read once into memory of our own: its writer could
 // change it while it is parsed.
-bool takeWideRecord(const ChannelNames& names, DWORD laterThreadId, std::vector<std::u16string>& list) {
-    UniqueKernelHandle mapping(OpenFileMappingA(FILE_MAP_WRITE, FALSE, names.wideRecord(laterThreadId).c_str()));
+bool takeWideRecord(const ChannelNames& names, DWORD laterThreadId, DWORD key, std::vector<std::u16string>& list) {
+    if (!key) return false;
+    UniqueKernelHandle mapping(OpenFileMappingA(FILE_MAP_WRITE, FALSE, names.wideRecord(laterThreadId, key).c_str()));
     if (!mapping) return false;
     UniqueMappedView view(MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, 0));
     MEMORY_BASIC_INFORMATION region;
     if (!view || VirtualQuery(view.get(), &region, sizeof region) != sizeof region) return false;
+    // Mapped, not copied, until its size is known: a record larger than any
+    // command line needs is none.
+    if (region.RegionSize >= kWideRecordSizeLimit + 4096) return false;
     std::string bytes(static_cast<const char*>(view.get()), region.RegionSize);
     if (!readWideRecord(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), laterThreadId, list))
         return false;
@@ -101,14 +111,17 @@ DWORD WINAPI listenerThreadMain(LPVOID parameter) {
     // later instances post to it.
     PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
     SetEvent(start.ready);
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-        if (message.message != shared.forwardMessage) continue;
+    for (;;) {
+        const BOOL got = GetMessageA(&message, nullptr, 0, 0);
+        if (got < 0 || channel.stopping) break;
+        if (!got || message.message != shared.forwardMessage) continue;
         ForwardRecord* record = new (std::nothrow) ForwardRecord;
         if (record) {
             record->laterThreadId = static_cast<DWORD>(message.wParam);
             record->channel = &channel;
             std::memcpy(record->area, shared.argumentArea, kArgumentAreaSize);
-            record->exact = takeWideRecord(start.names, record->laterThreadId, record->wide);
+            record->exact =
+                takeWideRecord(start.names, record->laterThreadId, static_cast<DWORD>(message.lParam), record->wide);
         }
         // Later starts of earlier builds wait for this signal alone.
         SetEvent(channel.copiedEvent.get());
@@ -281,11 +294,18 @@ public:
         std::memcpy(recordView_.get(), record.data(), record.size());
         return true;
     }
-    bool postHandOver(std::uint32_t listenerThreadId, std::uint32_t message, std::uint32_t threadId) override {
+    std::uint32_t recordKey() override {
+        using Random = BOOLEAN(WINAPI*)(PVOID, ULONG);
+        const auto random = procAddress<Random>(loadSystemLibrary("advapi32.dll"), "SystemFunction036");
+        std::uint32_t key = 0;
+        return random && random(&key, sizeof key) ? key : 0;
+    }
+    bool postHandOver(std::uint32_t listenerThreadId, std::uint32_t message, std::uint32_t threadId,
+                      std::uint32_t key) override {
         MSG queue;
         // The reply can be posted only to a thread that has a queue.
         PeekMessageA(&queue, nullptr, 0, 0, PM_NOREMOVE);
-        return PostThreadMessageA(listenerThreadId, message, threadId, 0) != 0;
+        return PostThreadMessageA(listenerThreadId, message, threadId, static_cast<LPARAM>(key)) != 0;
     }
     void watchFirst(std::uint32_t processId) override { first_.reset(OpenProcess(SYNCHRONIZE, FALSE, processId)); }
     CopyWake waitForCopy(std::uint32_t limit) override {
@@ -330,30 +350,38 @@ private:
 }  // namespace
 
 bool openChannel(InstanceChannel& channel, const std::string& modulePath,
-                 const std::vector<std::u16string>& wideArguments) {
+                 const std::vector<std::u16string>& wideArguments, std::uint32_t endedFirst) {
     const ChannelNames names(modulePath);
     SystemHandOver system(channel);
-    return joinChannel(channel, names, wideArguments, system);
+    return joinChannel(channel, names, wideArguments, system, endedFirst);
 }
 
-std::int32_t waitForReply(InstanceChannel& channel) {
+bool waitForReply(InstanceChannel& channel, std::int32_t& reply, std::uint32_t& endedFirst) {
     const SingleInstanceBlock& shared = block(channel);
-    const UINT reply = shared.forwardMessage;
-    UniqueKernelHandle first(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, shared.firstProcessId));
-    if (!first) return 0;
+    const UINT replyMessage = shared.forwardMessage;
+    endedFirst = shared.firstProcessId;
+    reply = 0;
+    UniqueKernelHandle first(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, endedFirst));
+    if (!first) return true;
     // The end is taken from the process itself, not from an exit status of
     // 259 (STILL_ACTIVE), which an application may also end with. Each pause
     // of at most 100 ms ends as soon as a message arrives or the first
     // instance ends, so the reply is not left waiting in the queue.
     HANDLE process = first.get();
-    bool ended = false;
+    bool ended = false, taken = false;
     for (;;) {
         MSG message;
-        if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE) && message.message == reply)
-            return static_cast<std::int32_t>(message.wParam);
+        const bool got = PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE);
+        taken = taken || (got && message.message == kTakenMessage);
+        if (got && message.message == replyMessage) {
+            reply = static_cast<std::int32_t>(message.wParam);
+            return true;
+        }
+        if (got) continue;
         if (ended) {
             DWORD status = 0;
-            return GetExitCodeProcess(first.get(), &status) ? static_cast<std::int32_t>(status) : -1;
+            reply = GetExitCodeProcess(first.get(), &status) ? static_cast<std::int32_t>(status) : -1;
+            return taken;
         }
         DWORD woken = MsgWaitForMultipleObjects(1, &process, FALSE, 100, QS_POSTMESSAGE);
         ended = woken == WAIT_OBJECT_0 || woken == WAIT_FAILED;
@@ -371,6 +399,8 @@ namespace {
 
 void stopListener(InstanceChannel& channel) {
     if (channel.first && channel.listenerThread) {
+        // Its own flag: a WM_QUIT that anyone else posts does not stop it.
+        InterlockedExchange(&channel.stopping, 1);
         if (PostThreadMessageA(block(channel).listenerThreadId, WM_QUIT, 0, 0))
             WaitForSingleObject(channel.listenerThread.get(), INFINITE);
     }

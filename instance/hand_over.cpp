@@ -21,8 +21,8 @@ ChannelNames::ChannelNames(const std::string& modulePath)
       copied(channel + "_upr_ack"),
       exactCopied(channel + "_upr_cpy") {}
 
-std::string ChannelNames::wideRecord(std::uint32_t threadId) const {
-    return channel + "_upr_wide_" + decimalText(threadId);
+std::string ChannelNames::wideRecord(std::uint32_t threadId, std::uint32_t key) const {
+    return channel + "_upr_wide_" + decimalText(threadId) + "_" + decimalText(key);
 }
 
 namespace {
@@ -100,8 +100,11 @@ HandOver handOver(const ChannelNames& names, const std::vector<std::u16string>& 
     for (const std::u16string& argument : wideArguments) arguments.push_back(system.toCodePage(argument));
     if (!writeArguments(arguments, shared.argumentArea)) return HandOver::TooLong;
     const std::uint32_t self = system.threadId();
-    const bool recorded = system.writeWideRecord(names.wideRecord(self), wideRecord(self, wideArguments));
-    if (!system.postHandOver(shared.listenerThreadId, shared.forwardMessage, self)) {
+    // A record is read only under a name that no other process can make
+    // first: one made in advance would otherwise be taken for ours.
+    const std::uint32_t key = system.recordKey();
+    const bool recorded = key && system.writeWideRecord(names.wideRecord(self, key), wideRecord(self, wideArguments));
+    if (!system.postHandOver(shared.listenerThreadId, shared.forwardMessage, self, recorded ? key : 0)) {
         if (tracing()) trace("single instance", "the first instance's listener takes no hand-over: it is ending");
         return HandOver::FirstEnding;
     }
@@ -191,9 +194,8 @@ Attempt tryChannel(InstanceChannel& channel, const ChannelNames& names,
 }  // namespace
 
 bool joinChannel(InstanceChannel& channel, const ChannelNames& names, const std::vector<std::u16string>& wideArguments,
-                 HandOverSystem& system) {
+                 HandOverSystem& system, std::uint32_t endedFirst) {
     channel.inUse = true;
-    std::uint32_t endedFirst = 0;
     int listenerWaits = 0;
     for (int attempt = 0; attempt < kAttemptLimit; ++attempt) {
         std::uint32_t ending = 0;

@@ -18,8 +18,9 @@ struct ChannelNames {
     std::string lock;         // the hand-over mutex
     std::string copied;       // the listener's copy signal, also known to earlier builds
     std::string exactCopied;  // the same from first instances that set the copy flag
-    // The exact list of the later start's thread `threadId`.
-    std::string wideRecord(std::uint32_t threadId) const;
+    // The exact list of the later start's thread `threadId`, named with the
+    // key its hand-over carries.
+    std::string wideRecord(std::uint32_t threadId, std::uint32_t key) const;
 };
 
 enum class BlockMapping { Created, Opened, Failed };
@@ -77,8 +78,13 @@ public:
     // Writes `record` into a new mapping `name`; false when it cannot be
     // made or someone else made that name. Until endHandOver().
     virtual bool writeWideRecord(const std::string& name, const std::string& record) = 0;
-    // Posts the hand-over to the listener; false when it takes none.
-    virtual bool postHandOver(std::uint32_t listenerThreadId, std::uint32_t message, std::uint32_t threadId) = 0;
+    // A random, non-zero key that no other process can foresee; 0 when the
+    // system gives none.
+    virtual std::uint32_t recordKey() = 0;
+    // Posts the hand-over to the listener, with the key of the record made
+    // (0: none); false when it takes none.
+    virtual bool postHandOver(std::uint32_t listenerThreadId, std::uint32_t message, std::uint32_t threadId,
+                              std::uint32_t key) = 0;
     // Watches the process `processId` during the waits for the copy; until
     // endHandOver().
     virtual void watchFirst(std::uint32_t processId) = 0;
@@ -98,6 +104,7 @@ public:
 
 // Joins the channel named by `names` (see openChannel, channel.h, for the
 // results). Sets `channel.inUse` and `channel.first`; the handles are the
-// system's to fill.
+// system's to fill. `endedFirst`: a first instance that this start saw end
+// before it delivered the arguments (0: none); its block may be taken over.
 bool joinChannel(InstanceChannel& channel, const ChannelNames& names, const std::vector<std::u16string>& wideArguments,
-                 HandOverSystem& system);
+                 HandOverSystem& system, std::uint32_t endedFirst = 0);

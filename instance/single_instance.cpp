@@ -71,8 +71,12 @@ bool readWideRecord(const unsigned char* bytes, std::size_t size, std::uint32_t 
                     std::vector<std::u16string>& arguments) {
     if (size < kWideRecordHeaderSize || wordAt(bytes) != threadId) return false;
     std::uint32_t count = wordAt(bytes + 8);
-    if (count > (size - kWideRecordHeaderSize) / 2) return false;
+    if (count > kWideRecordUnitLimit || count > (size - kWideRecordHeaderSize) / 2) return false;
     const unsigned char* units = bytes + kWideRecordHeaderSize;
+    // The mapping is made for the record alone: what follows it was written
+    // by someone else.
+    for (std::size_t i = kWideRecordHeaderSize + 2 * std::size_t(count); i < size; ++i)
+        if (bytes[i]) return false;
     // Every argument ends in its zero unit: a list cut short is no list.
     if (count > 0 && (units[2 * (count - 1)] | units[2 * (count - 1) + 1]) != 0) return false;
     arguments.clear();

@@ -41,7 +41,8 @@ bool writeArguments(const std::vector<std::string>& arguments, unsigned char (&a
 std::vector<std::string> readArguments(const unsigned char (&area)[kArgumentAreaSize]);
 
 // The exact list beside the area: a later start writes it into a mapping of
-// its own (the channel name, "_upr_wide_" and its thread id in decimal), so
+// its own (the channel name, "_upr_wide_", its thread id in decimal, "_"
+// and a random key in decimal that only its hand-over tells), so
 // that a first instance that knows it can hand `secondaryMain` what `main`
 // would have got, empty arguments and characters outside the code page
 // included. First instances that do not know it read the area alone.
@@ -51,12 +52,17 @@ std::vector<std::string> readArguments(const unsigned char (&area)[kArgumentArea
 // code units and one zero unit, in order.
 constexpr std::size_t kWideRecordHeaderSize = 12;
 constexpr std::size_t kWideRecordCopiedOffset = 4;
+// No command line holds more than 32,767 characters, so no list needs more
+// units (each argument's end included); a record larger than that is none.
+constexpr std::size_t kWideRecordUnitLimit = 32768;
+constexpr std::size_t kWideRecordSizeLimit = kWideRecordHeaderSize + 2 * kWideRecordUnitLimit;
 
 // The record's bytes for `arguments` sent by thread `threadId`, the copy flag 0.
 std::string wideRecord(std::uint32_t threadId, const std::vector<std::u16string>& arguments);
 
-// The arguments of a record of `size` bytes, when it is whole and was
-// written by thread `threadId`; false otherwise (`arguments` is then
+// The arguments of a record of `size` bytes, when it is whole, was written
+// by thread `threadId`, needs no more units than a command line can hold,
+// and only zeros follow it; false otherwise (`arguments` is then
 // unspecified).
 bool readWideRecord(const unsigned char* bytes, std::size_t size, std::uint32_t threadId,
                     std::vector<std::u16string>& arguments);

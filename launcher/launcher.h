@@ -36,9 +36,10 @@ struct Launcher {
     // channel and the start gate, closes the native splash.
     ~Launcher();
 
-    // Reads the command line, opens the single-instance channel, reads the
-    // settings, changes the working directory when configured and locates
-    // the VM library. False when the start cannot go on (already reported).
+    // Reads the command line, opens the single-instance channel (a later
+    // instance waits here for the reply), reads the settings, changes the
+    // working directory when configured and locates the VM library. False
+    // when the start cannot go on (already reported).
     bool initialize();
     // Runs the application; the process exit code. Only after initialize().
     std::int32_t run();
@@ -61,4 +62,5 @@ struct Launcher {
     VmHost vm;
     InstanceChannel channel;
     RestartPlan restart;
+    std::int32_t laterReply = 0;  // a later instance's exit code: the first instance's reply
 };

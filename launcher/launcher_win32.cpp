@@ -84,8 +84,15 @@ bool Launcher::initialize() {
     if (settings.singleInstance) {
         StartPhaseTimer timer(StartPhase::Channel);
         if (!openChannel(channel, modulePath, arguments.wide)) return false;
-        // A later instance has handed its arguments over: nothing more to set up.
-        if (channel.laterInstance()) return true;
+        // A later instance has handed its arguments over: nothing more to
+        // set up, unless the first instance ended before it took them. This
+        // start then goes on as it does when it finds the first ending.
+        for (std::uint32_t ended = 0; channel.laterInstance();) {
+            if (waitForReply(channel, laterReply, ended)) return true;
+            if (tracing()) trace("single instance", "the first instance ended without the arguments; trying again");
+            closeChannel(channel);
+            if (!openChannel(channel, modulePath, arguments.wide, ended)) return false;
+        }
     }
     {
         StartPhaseTimer timer(StartPhase::Settings);
@@ -96,14 +103,15 @@ bool Launcher::initialize() {
     if (!settings.restartExitCodes.empty() || settings.restartOnCrash) armRestart(*this, modulePath);
     if (settings.overrideWorkingDir) setWorkingDirectory(modulePath);
     StartPhaseTimer timer(StartPhase::RuntimeSearch);
-    return locateVmLibrary(settings, vmLibraryPath);
+    // The runtime's folder goes into the library path and the "Path", where
+    // a ";" in its name would split it.
+    return locateVmLibrary(settings, vmLibraryPath) && listablePath(reporter, vmLibraryPath);
 }
 
 std::int32_t Launcher::run() {
     if (channel.laterInstance()) {
-        std::int32_t reply = waitForReply(channel);
-        if (tracing()) trace("single instance", {"the first instance's reply: ", traceNumber(reply)});
-        return reply;
+        if (tracing()) trace("single instance", {"the first instance's reply: ", traceNumber(laterReply)});
+        return laterReply;
     }
     {
         StartPhaseTimer timer(StartPhase::Environment);

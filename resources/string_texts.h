@@ -41,3 +41,6 @@
 #define TEXT_245 "The main module %s was not found on the module path, or the module path does not resolve."
 #define TEXT_246 "The module %s names no main class, and none is set."
 #define TEXT_247 "The module %s holds no class %s."
+#define TEXT_250 "%s is not a Java version: %s"
+#define TEXT_252 "The folder name %s cannot be used."
+#define TEXT_251 "Minimum Version %s is above Maximum Version %s."

@@ -294,7 +294,12 @@ std::vector<std::string> runtimesOnPath(const CodePage& cp, FileProbe& files, co
         if (entry.size() >= 2 && entry.front() == '"' && entry.back() == '"') entry = entry.substr(1, entry.size() - 2);
         if (endsWithBackslash(cp, entry)) entry.pop_back();
         std::size_t slash = findLastChar(cp, entry, '\\');
-        if (slash == std::string::npos || foldCase(cp, entry.substr(slash + 1)) != "bin") continue;
+        if (slash == std::string::npos) {
+            // Relative to whatever the working directory is: never a runtime.
+            if (tracing() && foldCase(cp, entry) == "bin") trace("runtime", {"Path entry ", entry, ": not searched (relative)"});
+            continue;
+        }
+        if (foldCase(cp, entry.substr(slash + 1)) != "bin") continue;
         if (files.exists(entry + "\\java.exe")) homes.push_back(entry.substr(0, slash + 1));
     }
     return homes;

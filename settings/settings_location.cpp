@@ -26,8 +26,13 @@ UserSettingsLocation userSettingsLocation(const CodePage& cp, const std::string&
     if (dot != std::string::npos) baseName.erase(dot);
 
     UserSettingsLocation location;
-    location.productFolder = appData + "\\" + productFolderName(productName);
-    location.codeFolder = location.productFolder + "\\" + productCode;
+    // An empty name adds no folder: the path names the file as the system
+    // opens it.
+    auto under = [](const std::string& folder, const std::string& name) {
+        return name.empty() ? folder : folder + "\\" + name;
+    };
+    location.productFolder = under(appData, productFolderName(productName));
+    location.codeFolder = under(location.productFolder, productCode);
     location.file = location.codeFolder + "\\" + baseName + ".ini";
     return location;
 }

@@ -11,7 +11,8 @@ struct StartSettings;
 bool settingsFilePathFrom(const CodePage& cp, const std::string& modulePath, std::string& path);
 
 // The per-user settings file and the two folders above it:
-// appData\productFolder\productCode\baseName.ini.
+// appData\productFolder\productCode\baseName.ini, an empty folder name
+// left out with its backslash.
 struct UserSettingsLocation {
     std::string productFolder;  // appData + "\" + product folder name
     std::string codeFolder;     // productFolder + "\" + product code

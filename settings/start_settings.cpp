@@ -189,8 +189,15 @@ bool readStartSettings(StartSettings& settings, const CodePage& cp, const Profil
     keys.openLayers(cp, sources.embeddedSettingsText(settings.upgradeCode));
 
     RuntimeCriteria& runtime = settings.runtime;
-    runtime.minimumVersion = versionBound(cp, keys.layered(SettingId::MinimumVersion).value, false);
-    runtime.maximumVersion = versionBound(cp, keys.layered(SettingId::MaximumVersion).value, true);
+    // A bound that cannot be read would silently be another bound, or none.
+    const std::string& minimum = keys.layered(SettingId::MinimumVersion).value;
+    const std::string& maximum = keys.layered(SettingId::MaximumVersion).value;
+    if (int problem = readBounds(cp, minimum, maximum, runtime.minimumVersion, runtime.maximumVersion)) {
+        const char* first[] = {kMinimumVersion, kMaximumVersion, minimum.c_str()};
+        reportErrorFormatted(reporter, loadString(problem == 3 ? IDS_MINIMUM_ABOVE_MAXIMUM : IDS_VERSION_NOT_READABLE),
+                             {first[problem - 1], problem == 1 ? minimum.c_str() : maximum.c_str()});
+        return false;
+    }
 
     if (keys.keyword(SettingId::ApplicationType) == 0) settings.isService = true;
 

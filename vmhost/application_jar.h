@@ -19,11 +19,32 @@
 // does not cover).
 bool tailShowsCarriedJar(const std::string& tail, std::uint64_t fileSize, std::uint64_t imageEnd);
 
+// The same for a signed file whose certificate table starts at `tableStart`
+// (the signature covers everything before it but not the table itself):
+// the record must lie before the table and its jar end there (up to the
+// table's 8-byte alignment) or its comment reach the end of the file, and
+// no record that a zip reader could take may lie in or after the table.
+// False when `tableStart` is not after the image. `tableStart` is at most
+// `fileSize` and not 0.
+bool signedTailShowsCarriedJar(const std::string& tail, std::uint64_t fileSize, std::uint64_t imageEnd,
+                               std::uint64_t tableStart);
+
 // The value of the main section's "Main-Class" attribute in a manifest's
-// text (lines ended by CR LF, LF or CR, continued by a line that starts with
-// one blank; the name compared without regard to case), without blanks at
-// either end. False when the main section has none, or it is empty.
+// text, read as java.util.jar.Manifest reads it: lines ended by CR LF, LF
+// or CR (a last line without its end is not read) of at most 512 bytes
+// with their end; "Name: value" with a name of 1 to 70 letters, digits,
+// "_" and "-", one blank after the colon; a line that starts with one blank
+// continues the one before; sections after the first empty line, each
+// starting with "Name: "; the last of duplicate names (compared without
+// regard to case) wins. The value without characters up to the blank at
+// either end. False when the manifest is malformed anywhere, or the main
+// section names no main class or an empty one.
 bool manifestMainClass(const std::string& manifest, std::string& mainClass);
+
+// Whether a main class name from a manifest (UTF-8) may be handed to the
+// VM: valid modified UTF-8 (no four-byte form, no overlong form), no
+// control character, ";" or "[", and non-empty parts between "." or "/".
+bool isClassNameText(const std::string& name);
 
 // The "Main-Class" of the jar at `path` (text in the ANSI code page), read
 // through the VM: java.util.jar.JarFile, its "META-INF/MANIFEST.MF" entry

@@ -1,24 +1,10 @@
 #include "vmhost/class_path.h"
 
+#include "base/system_code_page.h"
 #include "base/trace.h"
 #include "base/win32/glue_handles.h"
 
 namespace {
-
-// The wide name in the ANSI code page, only when every character has its
-// exact counterpart there: a best-fit name ("O.JAR" for "Ω.JAR") may be
-// another file's.
-bool exactAnsiName(const wchar_t* name, std::string& ansi) {
-    BOOL lossy = FALSE;
-    int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name, -1, nullptr, 0, nullptr, &lossy);
-    if (size <= 0 || lossy) return false;
-    std::string text(static_cast<std::size_t>(size), '\0');
-    if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name, -1, &text[0], size, nullptr, &lossy) != size || lossy)
-        return false;
-    text.resize(static_cast<std::size_t>(size - 1));
-    ansi = std::move(text);
-    return true;
-}
 
 // The short name keeps only three characters of the extension: it stands
 // for the file only when the long name itself is a jar's.

@@ -99,6 +99,11 @@ bool findAndCallMain(VmHost& vm, const std::vector<std::u16string>& arguments, J
             reportError(reporter, loadString(IDS_NO_MAIN_CLASS));
             return false;
         }
+        // The VM takes modified UTF-8 only; anything else is no class it has.
+        if (!isClassNameText(named)) {
+            reportErrorFormatted(reporter, loadString(IDS_MAIN_CLASS_NOT_FOUND), {named.c_str()});
+            return false;
+        }
         vm.mainClass = replaceChar(CodePage::singleByte(), named, '.', '/');
     }
     jclass found;

@@ -103,10 +103,10 @@ const Case kCases[] = {
     {"Versions",
      kJre + "Minimum Version=Any\nMaximum Version=1.8+\nPreferred versions=1.8;latest;\n" + kClasses,
      {kMainClass},
-     1,
-     {"warning [Java Runtime Environment] Minimum Version: \"Any\" is not a version (the keyword is \"any\", lower "
-      "case): no lower bound",
-      "warning [Java Runtime Environment] Maximum Version: \"1.8+\" is read as 1.8",
+     2,
+     {"error [Java Runtime Environment] Minimum Version: \"Any\" is not a version (the keyword is \"any\", lower "
+      "case): the launcher stops with a settings error",
+      "error [Java Runtime Environment] Maximum Version: \"1.8+\" is not a version",
       "warning [Java Runtime Environment] Preferred versions: entry \"latest\" is not a version"}},
     {"MinimumAboveMaximum",
      kJre + "Minimum Version=11\nMaximum Version=1.8\n" + kClasses,

@@ -6,6 +6,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -23,6 +24,7 @@ constexpr DWORD kBound = 20000;  // ms: no wait of these tests is longer
 
 class InstanceApp : public DeployedApp {
 public:
+    using DeployedApp::DeployedApp;
     // Settings for app.Main with "Single Instance=yes" unless the lines say otherwise.
     void settings(const std::string& script, const std::string& applicationLines = "Single Instance=yes\r\n",
                   const std::string& moreSections = "") {
@@ -32,8 +34,9 @@ public:
 
     // `traced`: the start writes the launcher's trace to trace.txt.
     template <class CommandLine>
-    std::unique_ptr<ChildProcess> start(const CommandLine& commandLine, bool traced = false) {
+    std::unique_ptr<ChildProcess> start(const CommandLine& commandLine, bool traced = false, bool suspended = false) {
         auto child = std::make_unique<ChildProcess>();
+        if (suspended) child->startSuspended();
         std::map<std::string, std::string> environment = DeployedApp::environment({{"Path", kSystemPath}});
         if (traced) environment["KESTO_TRACE"] = folder.file("trace.txt");
         if (!child->start(exe, commandLine, environment)) ADD_FAILURE() << "cannot start " << exe;
@@ -605,5 +608,148 @@ INSTANTIATE_TEST_SUITE_P(Cases, Independent,
                          [](const testing::TestParamInfo<IndependentCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// The first instance's block, as every process of the session can open it.
+class SharedBlock {
+public:
+    explicit SharedBlock(const std::string& channel)
+        : mapping_(OpenFileMappingA(FILE_MAP_WRITE, FALSE, channel.c_str())),
+          view_(mapping_ ? MapViewOfFile(mapping_.get(), FILE_MAP_WRITE, 0, 0, sizeof(SingleInstanceBlock)) : nullptr) {}
+    SingleInstanceBlock* operator->() const { return static_cast<SingleInstanceBlock*>(view_.get()); }
+    explicit operator bool() const { return view_.get() != nullptr; }
+
+private:
+    UniqueKernelHandle mapping_;
+    UniqueMappedView view_;
+};
+
+// A first instance that answers 7 until `release` is set: a plain later
+// start still hands over to it, and its secondaryMain gets `x`.
+void expectStillServing(InstanceApp& app, std::size_t calledBefore) {
+    auto later = app.start("run still-served");
+    ASSERT_TRUE(endsWithin(*later)) << "the first instance no longer serves later starts";
+    EXPECT_EQ(later->exitCode(), 7u);
+    std::vector<Strings> calls = app.calls("secondary-main");
+    ASSERT_EQ(calls.size(), calledBefore + 1);
+    EXPECT_EQ(calls.back(), Strings{"still-served"});
+}
+
+class ServingFirst : public SingleInstance {
+protected:
+    void SetUp() override {
+        SingleInstance::SetUp();
+        release_ = "kesto-serving-release-" + std::to_string(GetCurrentProcessId());
+        released_.reset(CreateEventA(nullptr, TRUE, FALSE, release_.c_str()));
+        app.settings("secondary-main-int 7\nthread-until " + release_ + "\n");
+        first = app.start("run -nosplash");
+        ASSERT_TRUE(app.waitForLine("event: main-returned"));
+    }
+    void TearDown() override {
+        SetEvent(released_.get());
+        if (first) EXPECT_TRUE(endsWithin(*first));
+    }
+    InstanceApp app;
+    std::unique_ptr<ChildProcess> first;
+
+private:
+    std::string release_;
+    UniqueKernelHandle released_;
+};
+
+// Another process of the session makes the record of the later start's
+// thread before the start runs: the first instance never reads it, and the
+// start's own arguments arrive.
+TEST_F(ServingFirst, RecordMadeInAdvanceIsNeverRead) {
+    auto later = app.start("run real-arg", false, true);
+    const std::string name = channelName(app.exe) + "_upr_wide_" + std::to_string(later->threadId());
+    const std::string injected = wideRecord(later->threadId(), {u"INJECTED"});
+    UniqueKernelHandle planted(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                                  static_cast<DWORD>(injected.size()), name.c_str()));
+    ASSERT_TRUE(planted);
+    UniqueMappedView view(MapViewOfFile(planted.get(), FILE_MAP_WRITE, 0, 0, injected.size()));
+    ASSERT_TRUE(view);
+    std::memcpy(view.get(), injected.data(), injected.size());
+    ASSERT_TRUE(later->resume());
+    ASSERT_TRUE(endsWithin(*later));
+    EXPECT_EQ(later->exitCode(), 7u);
+    EXPECT_EQ(app.calls("secondary-main"), (std::vector<Strings>{{"real-arg"}}));
+    expectStillServing(app, 1);
+}
+
+// A hand-over whose record is a mapping of 900 MB: the first instance does
+// not copy it, takes the area instead and goes on serving.
+TEST_F(ServingFirst, HugeRecordIsNotCopied) {
+    const std::string channel = channelName(app.exe);
+    UniqueKernelHandle lock(CreateMutexA(nullptr, FALSE, (channel + "_upr_mtx").c_str()));
+    ASSERT_EQ(WaitForSingleObject(lock.get(), kBound), WAIT_OBJECT_0);
+    SharedBlock shared(channel);
+    ASSERT_TRUE(shared);
+    std::memset(shared->argumentArea, 0, kArgumentAreaSize);
+    std::memcpy(shared->argumentArea, "area-arg", 8);
+    const DWORD self = GetCurrentThreadId(), key = 12345, huge = 900u << 20;
+    const std::string record = wideRecord(self, {u"huge-arg"});
+    std::vector<UniqueKernelHandle> records;
+    // Under the name with the hand-over's key and under the plain one.
+    for (const std::string& name :
+         {channel + "_upr_wide_" + std::to_string(self) + "_" + std::to_string(key),
+          channel + "_upr_wide_" + std::to_string(self)}) {
+        records.emplace_back(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, huge, name.c_str()));
+        ASSERT_TRUE(records.back());
+        UniqueMappedView view(MapViewOfFile(records.back().get(), FILE_MAP_WRITE, 0, 0, record.size()));
+        ASSERT_TRUE(view);
+        std::memcpy(view.get(), record.data(), record.size());
+    }
+    UniqueKernelHandle copied(OpenEventA(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, (channel + "_upr_cpy").c_str()));
+    ASSERT_TRUE(copied);
+    ResetEvent(copied.get());
+    MSG queue;
+    PeekMessageA(&queue, nullptr, 0, 0, PM_NOREMOVE);
+    ASSERT_TRUE(PostThreadMessageA(shared->listenerThreadId, shared->forwardMessage, self, key));
+    HANDLE waits[] = {copied.get(), first->handle()};
+    EXPECT_EQ(WaitForMultipleObjects(2, waits, FALSE, kBound), WAIT_OBJECT_0) << "the first instance ended";
+    ReleaseMutex(lock.get());
+    ASSERT_TRUE(app.waitForLine("event: secondary-main-entered"));
+    EXPECT_EQ(app.calls("secondary-main"), (std::vector<Strings>{{"area-arg"}}));
+    records.clear();
+    expectStillServing(app, 1);
+}
+
+// Anyone may post WM_QUIT to the listener: it goes on taking hand-overs
+// instead of leaving later starts to wait for the application's end.
+TEST_F(ServingFirst, ForeignQuitDoesNotStopTheListener) {
+    SharedBlock shared(channelName(app.exe));
+    ASSERT_TRUE(shared);
+    ASSERT_TRUE(PostThreadMessageA(shared->listenerThreadId, WM_QUIT, 0, 0));
+    expectStillServing(app, 0);
+    ASSERT_TRUE(PostThreadMessageA(shared->listenerThreadId, WM_QUIT, 0, 0));
+    expectStillServing(app, 1);
+}
+
+// The first instance takes the hand-over while its VM is being created,
+// then ends without calling main (its class path, from the environment,
+// holds no main class): the later start is not told it was delivered. It
+// becomes the first instance itself and runs its own main with its
+// arguments.
+TEST_F(SingleInstance, HandOverLostWithTheFirstInstanceIsNotReportedDelivered) {
+    InstanceApp app(buildFile(KESTO_CONSOLE_LAUNCHER_FILE));
+    app.script("app/Main", "secondary-main-int 7\n");
+    app.ini(DeployedApp::mainSettings("", "%APP_CLASSES%") +
+            "[Application]\r\nSingle Instance=yes\r\n[Java Runtime Environment+]\r\n"
+            "Virtual Machine Parameters=-Dtestvm.create-delay=3000\r\n");
+    const std::string empty = app.folder.makeFolder("empty");
+    ChildProcess first, later;
+    ASSERT_TRUE(first.start(app.exe, "run -nosplash first", app.environment({{"APP_CLASSES", empty}})));
+    ASSERT_TRUE(app.waitForLine("option: -Dtestvm.create-delay=3000"));
+    std::map<std::string, std::string> environment = app.environment({{"APP_CLASSES", app.classes}});
+    environment["KESTO_TRACE"] = app.folder.file("trace.txt");
+    ASSERT_TRUE(later.start(app.exe, "run -nosplash real-arg", environment));
+    ASSERT_TRUE(endsWithin(first));
+    ASSERT_TRUE(endsWithin(later));
+    EXPECT_EQ(later.exitCode(), 0u) << readFile(app.folder.file("trace.txt"));
+    EXPECT_EQ(app.calls("main"), (std::vector<Strings>{{"-nosplash", "real-arg"}}));
+    const std::string trace = readFile(app.folder.file("trace.txt"));
+    EXPECT_NE(trace.find("later instance"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("single instance: first instance"), std::string::npos) << trace;
+}
 
 }  // namespace

@@ -8,7 +8,7 @@ set(one_upgrade_code "{6B1C9A51-0E32-4D7A-9F3B-1E5D2C7A4B60}")
 set(one_block ${out}/onefile-block.ini)
 file(WRITE ${one_block} "[Application]\nCmd=-from-block\n")
 set(one_outputs ${one}/onefile.exe ${one}/onefile-console.exe ${one}/onefile-nomain.exe ${one}/onefile-embedded.exe
-    ${one}/onefile-signed.exe ${one}/cert.pem)
+    ${one}/onefile-signed.exe ${one}/cert.pem ${one}/onefile-planted.exe)
 add_custom_command(OUTPUT ${one_outputs}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${one}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${one}
@@ -26,7 +26,11 @@ add_custom_command(OUTPUT ${one_outputs}
             -out ${one}/cert.pem
     COMMAND ${host_brand} --sign ${one}/onefile.exe ${one}/onefile-signed.exe -certs ${one}/cert.pem
             -key ${one}/key.pem -n "One File"
+    # realvm.Exit in a jar of its own inside the grown certificate table.
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/plant-in-certificate-table ${one}/onefile-signed.exe ${out}/classes realvm.Exit
+            ${one}/onefile-planted.exe
     DEPENDS ${jars} kesto kesto-console kesto_host_tools ${CMAKE_SOURCE_DIR}/resources/kesto.ico
+            ${CMAKE_CURRENT_SOURCE_DIR}/plant-in-certificate-table
     COMMENT "Making the one-file exes of the real-VM tests")
 add_custom_target(kesto_realvm_one_file DEPENDS ${one_outputs})
 add_dependencies(kesto_realvm_files kesto_realvm_one_file)

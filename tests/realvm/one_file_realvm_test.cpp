@@ -115,4 +115,46 @@ TEST(RealVmOneFile, NoMainClassAnywhere) {
     EXPECT_NE(GetFileAttributesA(app.outFile.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// A jar placed inside the signed exe's certificate table (the table grown to
+// hold it, which the signature does not notice) never runs: the launcher
+// takes no jar from the exe then, so nothing names a main class.
+TEST(RealVmOneFile, JarPlantedInTheCertificateTableNeverRuns) {
+    RealVmApp app(oneFile("onefile-planted.exe"));
+    oneFileSettings(app);
+    const std::string trace = app.outFile + ".trace.txt";
+    SetEnvironmentVariableA("KESTO_TRACE", trace.c_str());
+    RunResult run = app.run("run 42");
+    SetEnvironmentVariableA("KESTO_TRACE", nullptr);
+    ASSERT_TRUE(run.ended);
+    EXPECT_NE(readFile(trace).find("signed executable: no jar ends where its signature begins"), std::string::npos)
+        << readFile(trace);
+    EXPECT_EQ(app.output().find("exiting"), std::string::npos) << app.output();
+    EXPECT_EQ(run.exitCode, 0xFFFFFFFFu);
+    EXPECT_EQ(run.boxes, std::vector<std::string>{"Main class was not specified in INI file."});
+}
+
+// The main class of the class path's first jar as `java -jar` takes it from
+// the manifest: the last of duplicate lines; none at all from a manifest
+// the JDK calls corrupt (no blank after the colon, a byte-order mark).
+TEST(RealVmOneFile, ManifestIsReadAsTheJdkReadsIt) {
+    struct Case {
+        const char* jar;
+        bool runs;  // realvm.Args, the last duplicate; else the missing main class
+    };
+    for (const Case& c : {Case{"duplicate.jar", true}, Case{"noblank.jar", false}, Case{"bom.jar", false}}) {
+        RealVmApp app;
+        oneFileSettings(app, "", "[Class Path]\r\nClass Path=" + app.jars + "\\manifest\\" + c.jar + "\r\n");
+        RunResult run = app.run("run 42");
+        ASSERT_TRUE(run.ended) << c.jar;
+        EXPECT_EQ(app.output().find("exiting"), std::string::npos) << c.jar << ": " << app.output();
+        if (c.runs) {
+            EXPECT_EQ(run.exitCode, 0u) << c.jar << ": " << app.output();
+            EXPECT_EQ(linesAfter(app.output(), "arg"), unitsOf({"42"})) << c.jar << ": " << app.output();
+        } else {
+            EXPECT_EQ(run.exitCode, 0xFFFFFFFFu) << c.jar;
+            EXPECT_EQ(run.boxes, std::vector<std::string>{"Main class was not specified in INI file."}) << c.jar;
+        }
+    }
+}
+
 }  // namespace

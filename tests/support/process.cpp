@@ -188,11 +188,14 @@ bool ChildProcess::launch(const std::string& exe, char* narrowLine, wchar_t* wid
         started = CreateProcessW(wideExe.c_str(), wideLine, nullptr, nullptr, redirected, 0, &env[0], wideDir.c_str(),
                                  &wideStartup, &info);
     } else {
-        started = CreateProcessA(exe.c_str(), narrowLine, nullptr, nullptr, redirected, 0, &env[0], dir.c_str(),
-                                 &startup, &info);
+        started = CreateProcessA(exe.c_str(), narrowLine, nullptr, nullptr, redirected,
+                                 suspended_ ? CREATE_SUSPENDED : 0, &env[0], dir.c_str(), &startup, &info);
     }
     if (!started) return false;
-    CloseHandle(info.hThread);
+    if (suspended_)
+        thread_.reset(info.hThread);
+    else
+        CloseHandle(info.hThread);
     process_.reset(info.hProcess);
     id_ = info.dwProcessId;
     threadId_ = info.dwThreadId;

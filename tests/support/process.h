@@ -70,6 +70,14 @@ public:
         stdOut_ = out;
         stdErr_ = err;
     }
+    // The next (narrow) start leaves the first thread suspended until resume().
+    void startSuspended() { suspended_ = true; }
+    bool resume() {
+        suspended_ = false;
+        bool resumed = thread_ && ResumeThread(thread_.get()) != static_cast<DWORD>(-1);
+        thread_.reset();
+        return resumed;
+    }
     // Waits at most `ms`; true when the process has ended.
     bool wait(DWORD ms);
     DWORD exitCode() const;
@@ -82,6 +90,8 @@ private:
                 const std::map<std::string, std::string>& extraEnv, const std::string& workingDir);
 
     UniqueKernelHandle process_;
+    UniqueKernelHandle thread_;  // while suspended
+    bool suspended_ = false;
     DWORD id_ = 0;
     DWORD threadId_ = 0;
     HANDLE stdIn_ = nullptr;

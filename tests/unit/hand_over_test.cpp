@@ -23,6 +23,7 @@ const std::uint32_t kSelf = 100;         // this start's process
 const std::uint32_t kSelfThread = 300;   // this start's thread
 const std::uint32_t kOwnListener = 200;  // the listener this start makes
 const std::uint32_t kOwnMessage = 0xC0DF;
+const std::uint32_t kKey = 4711;  // the record's random key
 
 // What the system answers, call by call; a queue used up answers the usual.
 struct Script {
@@ -33,6 +34,7 @@ struct Script {
     std::deque<bool> listening;          // whether an opened block names a listener; else it does
     std::set<std::string> signals;       // the copy signals that exist, by suffix
     bool recordOurs = true;
+    std::uint32_t key = kKey;  // 0: the system gives none
     std::deque<bool> posts;      // else taken
     std::deque<CopyWake> wakes;  // else Signalled
     std::deque<bool> flags;      // the copy flag when asked; else set
@@ -117,9 +119,11 @@ public:
         record = bytes;
         return script_.recordOurs;
     }
-    bool postHandOver(std::uint32_t listenerThreadId, std::uint32_t message, std::uint32_t threadId) override {
+    std::uint32_t recordKey() override { return script_.key; }
+    bool postHandOver(std::uint32_t listenerThreadId, std::uint32_t message, std::uint32_t threadId,
+                      std::uint32_t key) override {
         log("post " + std::to_string(listenerThreadId) + " " + std::to_string(message) + " " +
-            std::to_string(threadId));
+            std::to_string(threadId) + " " + std::to_string(key));
         return next(script_.posts, true);
     }
     void watchFirst(std::uint32_t processId) override { log("watch " + std::to_string(processId)); }
@@ -151,19 +155,21 @@ struct Outcome {
     bool first;
 };
 
-Outcome join(ScriptedSystem& system, const WideStrings& arguments, InstanceChannel& channel) {
+Outcome join(ScriptedSystem& system, const WideStrings& arguments, InstanceChannel& channel,
+             std::uint32_t endedFirst = 0) {
     ChannelNames names("C:\\app\\run.exe");
-    bool result = joinChannel(channel, names, arguments, system);
+    bool result = joinChannel(channel, names, arguments, system, endedFirst);
     return {result, channel.inUse, channel.first};
 }
 
 // The calls of a later start that hands over to kFirst, from the lock to
 // the post, with the copy signals it looks for.
-Strings handOverTo(std::uint32_t first, Strings signals) {
+// `key`: the one the post carries (0: the record was not made).
+Strings handOverTo(std::uint32_t first, Strings signals, std::uint32_t key = kKey) {
     Strings calls = {"lock _upr_mtx 30000", "map ", "check " + std::to_string(first)};
     for (const std::string& signal : signals) calls.push_back("signal " + signal);
-    calls.push_back("record _upr_wide_300");
-    calls.push_back("post 11 49374 300");
+    calls.push_back("record _upr_wide_300_4711");
+    calls.push_back("post 11 49374 300 " + std::to_string(key));
     return calls;
 }
 
@@ -243,7 +249,18 @@ INSTANTIATE_TEST_SUITE_P(
                      s.recordOurs = false;
                      s.wakes = {CopyWake::TimedOut};
                  }),
-                 handOverTo(kFirst, {"_upr_cpy"}) + Strings{"watch 7", "wait 5000", "end", "unlock"}, kLaterInstance},
+                 handOverTo(kFirst, {"_upr_cpy"}, 0) + Strings{"watch 7", "wait 5000", "end", "unlock"},
+                 kLaterInstance},
+        // Without a key no record is made: one of a name that can be
+        // foreseen could have been made in advance by anyone.
+        JoinCase{"NoKeyNoRecord", with([](Script& s) {
+                     s.signals = {"_upr_cpy"};
+                     s.key = 0;
+                     s.wakes = {CopyWake::TimedOut};
+                 }),
+                 Strings{"lock _upr_mtx 30000", "map ", "check 7", "signal _upr_cpy", "post 11 49374 300 0", "watch 7",
+                         "wait 5000", "end", "unlock"},
+                 kLaterInstance},
         JoinCase{"NoCopySignalNoWait", Script{},
                  handOverTo(kFirst, {"_upr_cpy", "_upr_ack"}) + Strings{"end", "unlock"}, kLaterInstance},
         JoinCase{"LockHeldPastItsLimitGoesOnUnguarded", with([](Script& s) {
@@ -285,8 +302,8 @@ INSTANTIATE_TEST_SUITE_P(
                      s.firstIds = {kFirst, 9};
                  }),
                  handOverTo(kFirst, {"_upr_cpy", "_upr_ack"}) + kRetry +
-                     Strings{"check 9", "signal _upr_cpy", "signal _upr_ack", "record _upr_wide_300",
-                             "post 11 49374 300", "end", "unlock"},
+                     Strings{"check 9", "signal _upr_cpy", "signal _upr_ack", "record _upr_wide_300_4711",
+                             "post 11 49374 300 4711", "end", "unlock"},
                  kLaterInstance},
         JoinCase{"RetryFindsAnEmptyHeader", with([](Script& s) {
                      s.posts = {false};
@@ -382,7 +399,7 @@ TEST(JoinChannel, HandsTheAreaAndTheExactListOver) {
     const char written[] = "two words\0caf?\0\0??";
     std::memcpy(area, written, sizeof written - 1);
     EXPECT_EQ(std::memcmp(system.shared.argumentArea, area, kArgumentAreaSize), 0);
-    EXPECT_EQ(system.recordName, kChannel + "_upr_wide_300");
+    EXPECT_EQ(system.recordName, kChannel + "_upr_wide_300_4711");
     EXPECT_EQ(system.record, wideRecord(kSelfThread, arguments));
 }
 
@@ -392,7 +409,23 @@ TEST(ChannelNames, AreTheChannelNameWithTheSharedSuffixes) {
     EXPECT_EQ(names.lock, "D:_Tools_x.exe_upr_mtx");
     EXPECT_EQ(names.copied, "D:_Tools_x.exe_upr_ack");
     EXPECT_EQ(names.exactCopied, "D:_Tools_x.exe_upr_cpy");
-    EXPECT_EQ(names.wideRecord(4294967295u), "D:_Tools_x.exe_upr_wide_4294967295");
+    EXPECT_EQ(names.wideRecord(4294967295u, 4294967295u), "D:_Tools_x.exe_upr_wide_4294967295_4294967295");
+}
+
+// A start whose arguments the first instance took but never delivered (it
+// ended first) joins again as one that waited for an ending first: the
+// block that waiting starts still hold is taken over, or handed to the new
+// first instance that took it over already.
+TEST(JoinChannel, AfterAnUndeliveredHandOverTheBlockIsTakenOver) {
+    for (FirstProcess check : {FirstProcess::NotAlive, FirstProcess::Ours}) {
+        Script script;
+        script.checks = {check};
+        ScriptedSystem system(script);
+        InstanceChannel channel;
+        Outcome outcome = join(system, {u"a.txt"}, channel, kFirst);
+        EXPECT_TRUE(outcome.result && outcome.inUse);
+        EXPECT_EQ(outcome.first, check == FirstProcess::NotAlive);
+    }
 }
 
 }  // namespace

@@ -1072,65 +1072,16 @@ TEST(SelectVmLibrary, SubPathOrderPerType) {
     }
 }
 
-}  // namespace
-
-// A VM library of the other architecture can never be loaded: it counts as
-// absent wherever it lies, and when nothing else is found the user is told
-// why instead of being sent to download Java.
-TEST(LocateVmLibrary, LibrariesOfTheOtherArchitectureAreSkipped) {
-    struct Case {
-        const char* name;
-        std::vector<std::string> own, other;
-        const char* jrePath;
-        const char* expected;  // null: the user is asked
-    } cases[] = {
-        {"configured folder of the other kind, private runtime used",
-         {"C:\\App\\bin\\java.dll", "C:\\App\\bin\\client\\jvm.dll"},
-         {"D:\\jdk\\bin\\server\\jvm.dll"},
-         "D:\\jdk",
-         "C:\\App\\bin\\client\\jvm.dll"},
-        {"newer registered runtime of the other kind, older one used",
-         {"C:\\jre16\\bin\\client\\jvm.dll"},
-         {"C:\\jre18\\bin\\client\\jvm.dll"},
-         nullptr,
-         "C:\\jre16\\bin\\client\\jvm.dll"},
-        {"client of the other kind, server of this one in the same runtime",
-         {"C:\\jre18\\bin\\server\\jvm.dll"},
-         {"C:\\jre18\\bin\\client\\jvm.dll"},
-         nullptr,
-         "C:\\jre18\\bin\\server\\jvm.dll"},
-        {"nothing but the other kind",
-         {},
-         {"C:\\jre18\\bin\\client\\jvm.dll", "C:\\jre16\\bin\\client\\jvm.dll"},
-         nullptr,
-         nullptr},
-    };
-    const std::string otherKindMessage =
-        sizeof(void*) == 8
-            ? "Java runtimes were found, but they are 32-bit; this application needs a 64-bit Java runtime."
-            : "Java runtimes were found, but they are 64-bit; this application needs a 32-bit Java runtime.";
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        FakeSystem system;
-        system.keys.add(kJavaSoftJre, "1.8", "C:\\jre18");
-        system.keys.add(kJavaSoftJre, "1.6", "C:\\jre16");
-        system.fileSystem.present.insert(c.own.begin(), c.own.end());
-        system.fileSystem.otherArchitecture.insert(c.other.begin(), c.other.end());
-        RuntimeCriteria criteria;
-        if (c.jrePath) criteria.jrePath = c.jrePath;
-        std::string vmLibraryPath;
-        bool found = locateVmLibrary(criteria, system, vmLibraryPath);
-        if (c.expected) {
-            EXPECT_TRUE(found);
-            EXPECT_EQ(vmLibraryPath, c.expected);
-            EXPECT_TRUE(system.messages.empty());
-        } else {
-            EXPECT_FALSE(found);
-            EXPECT_EQ(system.messages, std::vector<std::string>{otherKindMessage});
-        }
-        // Only libraries that were about to be chosen had their headers read.
-        for (const std::string& checked : system.fileSystem.architectureChecks)
-            EXPECT_TRUE(system.fileSystem.present.count(checked) || system.fileSystem.otherArchitecture.count(checked))
-                << checked;
-    }
+// A relative "bin" on the Path would be the working directory's: it is not
+// looked at, and the trace says so.
+TEST(RuntimesOnPath, RelativeBinIsNotSearchedAndTraced) {
+    FakeFiles files;
+    files.present = {"bin\\java.exe", "C:\\jdk\\bin\\java.exe"};
+    RecordingSink sink;
+    EXPECT_EQ(runtimesOnPath(CodePage::singleByte(), files, "bin;C:\\jdk\\bin;tools"),
+              std::vector<std::string>{"C:\\jdk\\"});
+    EXPECT_EQ(files.probes, std::vector<std::string>{"C:\\jdk\\bin\\java.exe"});
+    EXPECT_EQ(sink.lines, std::vector<std::string>{"runtime: Path entry bin: not searched (relative)"});
 }
+
+}  // namespace

@@ -208,7 +208,6 @@ TEST_F(LauncherSettings, VersionBoundsAndPreferredVersions) {
     };
     Case cases[] = {
         {"any", "any", v(0, 0, 0, 0, 4), v(65535, 65535, 65535, 65535, 4)},
-        {"Any", "ANY", v(0, 0, 0, 0, 0), v(0, 0, 0, 0, 0)},
         {"1.5", "1.6", v(1, 5, 0, 0, 2), v(1, 6, 65535, 65535, 2)},
         {"", "", v(0, 0, 0, 0, 0), v(0, 0, 0, 0, 0)},
     };
@@ -274,6 +273,44 @@ TEST_F(LauncherSettings, MainModuleNamesTheModuleItsClassAndALeastVersion) {
     ASSERT_TRUE(load(settings));
     EXPECT_TRUE(isUnset(settings.runtime.minimumVersion));
     EXPECT_EQ(settings.mainModule.value + settings.javaModulePath.value, "");
+}
+
+// A bound that is not a version, or bounds no runtime can meet, stop the
+// start with their own message instead of reading as some other bound.
+TEST_F(LauncherSettings, UnreadableOrCrossedVersionBoundsAreSettingsErrors) {
+    struct Case {
+        std::string minimum, maximum, report;
+    };
+    const Case cases[] = {
+        {"\xEF\xBC\x91.\xEF\xBC\x98", "", "Minimum Version is not a Java version: \xEF\xBC\x91.\xEF\xBC\x98"},
+        {"", "1.99999999999", "Maximum Version is not a Java version: 1.99999999999"},
+        {"", "-1", "Maximum Version is not a Java version: -1"},
+        {"Any", "", "Minimum Version is not a Java version: Any"},
+        {"1.8+", "", "Minimum Version is not a Java version: 1.8+"},
+        {"1.2.3.4.5", "", "Minimum Version is not a Java version: 1.2.3.4.5"},
+        {"1.8", "1.7", "Minimum Version 1.8 is above Maximum Version 1.7."},
+    };
+    for (const Case& c : cases) {
+        reader = FakeProfileReader();
+        reporter.reports.clear();
+        setJre("Main Class", "M");
+        setJre("Minimum Version", c.minimum);
+        setJre("Maximum Version", c.maximum);
+        StartSettings settings;
+        EXPECT_FALSE(load(settings)) << c.minimum << " " << c.maximum;
+        EXPECT_EQ(reporter.reports, (std::vector<std::string>{c.report}));
+    }
+    // What does read: the same bound twice, a bound of fewer groups above.
+    for (const auto& [minimum, maximum] : {std::pair{"1.8", "1.8"}, {"1.8.0_202", "1.8"}, {"11", "any"}}) {
+        reader = FakeProfileReader();
+        reporter.reports.clear();
+        setJre("Main Class", "M");
+        setJre("Minimum Version", minimum);
+        setJre("Maximum Version", maximum);
+        StartSettings settings;
+        EXPECT_TRUE(load(settings)) << minimum << " " << maximum;
+        EXPECT_TRUE(reporter.reports.empty());
+    }
 }
 
 TEST_F(LauncherSettings, JvmTypeIsCaseSensitive) {

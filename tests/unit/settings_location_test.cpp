@@ -58,7 +58,8 @@ TEST(UserSettingsLocation, FormsAppDataProductFolderCodeAndBaseName) {
          "C:\\Users\\u\\AppData\\Report Q3\\PC-7\\run.ini"},
         {CodePage::singleByte(), "C:\\A\\run.old.exe", "D:\\ad", "A/B: \"C\"", "X", "D:\\ad\\AB C", "D:\\ad\\AB C\\X",
          "D:\\ad\\AB C\\X\\run.old.ini"},
-        {CodePage::singleByte(), "C:\\My.Apps\\run", "D:\\ad", "", "", "D:\\ad\\", "D:\\ad\\\\", "D:\\ad\\\\\\run.ini"},
+        {CodePage::singleByte(), "C:\\My.Apps\\run", "D:\\ad", "", "", "D:\\ad", "D:\\ad", "D:\\ad\\run.ini"},
+        {CodePage::singleByte(), "C:\\A\\run.exe", "D:\\ad", "???", "PC", "D:\\ad", "D:\\ad\\PC", "D:\\ad\\PC\\run.ini"},
         {CodePage::singleByte(), "run.exe", "", "P", "C", "\\P", "\\P\\C", "\\P\\C\\run.ini"},
         // The folder's last byte 0x5C belongs to a double-byte character.
         {CodePage::japanese(), "C:\\\x95\x5C.exe", "D:", "P", "C", "D:\\P", "D:\\P\\C", "D:\\P\\C\\\x95\x5C.ini"},

@@ -174,4 +174,22 @@ TEST(WideRecord, CarriesTheExactListAndRejectsWhatIsNotWhole) {
     EXPECT_FALSE(readWideRecord(header, sizeof header, 0, read)) << "shorter than the header";
 }
 
+// A record is read only as its writer made it: in a mapping of its own
+// size (a page's rounding is zeros) and no longer than a command line can
+// be. A huge region would otherwise be copied whole.
+TEST(WideRecord, IsReadOnlyAtTheSizeACommandLineCanNeed) {
+    using Wide = std::vector<std::u16string>;
+    auto read = [](const std::string& bytes) {
+        Wide list;
+        return readWideRecord(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 7, list);
+    };
+    const std::string longest = wideRecord(7, {std::u16string(kWideRecordUnitLimit - 1, u'x')});
+    ASSERT_EQ(longest.size(), kWideRecordSizeLimit);
+    EXPECT_TRUE(read(longest + std::string(4096, '\0')));
+    EXPECT_FALSE(read(wideRecord(7, {std::u16string(kWideRecordUnitLimit, u'x')})));
+    const std::string small = wideRecord(7, {u"real-arg"});
+    EXPECT_TRUE(read(small + std::string(100, '\0')));
+    EXPECT_FALSE(read(small + "INJECTED" + std::string(92, '\0'))) << "bytes after the record";
+}
+
 }  // namespace

@@ -139,19 +139,6 @@ bool isAllZero(const JavaVersion& v) {
     return v.parts[0] == 0 && v.parts[1] == 0 && v.parts[2] == 0 && v.parts[3] == 0;
 }
 
-// More than four groups, or characters that a version number does not hold.
-bool readsDifferently(const std::string& text) {
-    int groups = 0;
-    bool inDigits = false;
-    for (char c : text) {
-        bool digit = c >= '0' && c <= '9';
-        if (!digit && c != '.' && c != '_') return true;
-        if (digit && !inDigits) ++groups;
-        inDigits = digit;
-    }
-    return groups > 4;
-}
-
 class Checker {
 public:
     Checker(const CheckSubject& subject, const AppFiles& files)
@@ -382,15 +369,11 @@ private:
         std::string minText = value(*minKey), maxText = value(*maxKey);
         for (const SettingKey* k : {minKey, maxKey}) {
             const std::string& text = k == minKey ? minText : maxText;
-            if (text.empty() || text == "any") continue;
-            JavaVersion v;
             std::string hint = foldCase(text) == "any" ? " (the keyword is \"any\", lower case)" : "";
-            if (!v.parse(cp_, text, k == minKey ? 0 : 65535)) {
-                add(Severity::Warning, locate(*k), k->section, k->key,
-                    inQuotes(text) + " is not a version" + hint + ": " + k->whenEmpty);
-            } else if (readsDifferently(text)) {
-                add(Severity::Warning, locate(*k), k->section, k->key, inQuotes(text) + " is read as " + format(v));
-            }
+            // The launcher refuses to start with it.
+            if (!isReadableBound(cp_, text))
+                add(Severity::Error, locate(*k), k->section, k->key,
+                    inQuotes(text) + " is not a version" + hint + ": the launcher stops with a settings error");
         }
         JavaVersion minimum = versionBound(cp_, minText, false);
         JavaVersion maximum = versionBound(cp_, maxText, true);

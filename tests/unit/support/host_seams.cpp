@@ -19,6 +19,7 @@ std::string loadString(unsigned id) {
         {226, TEXT_226}, {227, TEXT_227}, {228, TEXT_228}, {229, TEXT_229}, {230, TEXT_230}, {232, TEXT_232},
         {233, TEXT_233}, {234, TEXT_234}, {235, TEXT_235}, {236, TEXT_236},
         {245, TEXT_245}, {246, TEXT_246}, {247, TEXT_247},
+        {250, TEXT_250}, {251, TEXT_251}, {252, TEXT_252},
     };
     auto it = table.find(id);
     return it == table.end() ? std::string() : it->second;
