@@ -151,13 +151,20 @@ struct SettingKey {
     // The accepted keywords, empty-terminated; for Version, the keyword
     // that means no bound.
     const char* allowed[5];
-    const char* whenEmpty;  // what an absent or empty value means
-    const char* meaning;    // one line
     SettingPass pass = SettingPass::Start;
 };
 
 // The row of `id`.
 const SettingKey& settingKey(SettingId id);
+
+// What a key's row says to a reader: for the settings reference and
+// kesto-check.
+struct SettingKeyText {
+    SettingId id;           // its index
+    const char* whenEmpty;  // what an absent or empty value means
+    const char* meaning;    // one line
+};
+const SettingKeyText& settingKeyText(SettingId id);
 // The index of `value` among the key's keywords (by its case rule), or -1.
 int keywordIndex(const SettingKey& key, const std::string& value);
 

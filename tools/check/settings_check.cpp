@@ -351,7 +351,7 @@ private:
             for (const char* word : k.allowed) {
                 if (word != nullptr && foldCase(word) == foldCase(v)) caseVariant = word;
             }
-            std::string consequence = std::string("the launcher takes the default (") + k.whenEmpty + ")";
+            std::string consequence = std::string("the launcher takes the default (") + settingKeyText(k.id).whenEmpty + ")";
             if (std::string(k.key) == "JVM Source")
                 consequence = "every registered runtime and development kit is passed over";
             std::string message =
