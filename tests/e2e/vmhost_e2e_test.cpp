@@ -148,11 +148,13 @@ TEST_F(VmHostStart, TwoWordModuleOptionsReachTheVmJoined) {
                   "--module-path=" + app.folder.file("jre") + "\\my mods", "--add-modules=ALL-SYSTEM", "-ea"}));
 }
 
-// A main module: the module path (relative entries from the exe's folder)
-// and the root module after the class path, the VM parameters after them,
-// the abort hook last. The test VM has no module system: no module is found.
+// A main module: the module path (relative entries from the exe's folder,
+// where they are) and the root module after the class path, the VM
+// parameters after them, the abort hook last. The test VM has no module
+// system: no module is found.
 TEST_F(VmHostStart, MainModuleOptionsReachTheVmInOrder) {
     App app;
+    app.folder.makeFolder("mods");
     app.settings("Main Module=kesto.app\r\nModule Path=mods;%KESTO_JVM_HOME%\\jmods\r\nVirtual Machine Parameters=-ea\r\n");
     app.script("app/Main", "print-args\n");
     RunResult run = app.run();
