@@ -178,6 +178,16 @@ TEST_F(BrandingWithJar, RefusesABadJarAndAJarOverOtherData) {
     request.jar = makeZip({"a"});
     EXPECT_EQ(brandWithJar(withData, request, output, error), BrandResult::NotPeImage);
     EXPECT_TRUE(output.empty());
+
+    // A zip after the image that is not taken for a jar (here: on disk 1)
+    // would move with a grown image and keep its offsets: refused.
+    Bytes split = makeZip({"a"});
+    poke16(split, split.size() - 22 + 4, 1);
+    Bytes withZip = concat(input, split);
+    plain.description = std::string(5000, 'd');
+    EXPECT_EQ(brandWithJar(withZip, plain, output, error), BrandResult::NotPeImage);
+    EXPECT_NE(error.find("cannot be taken for a jar (a zip split over several disks)"), std::string::npos) << error;
+    EXPECT_TRUE(output.empty());
 }
 
 // A signer as osslsigncode acts: pads the file to 8 bytes and appends a
