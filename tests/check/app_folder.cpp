@@ -19,20 +19,42 @@ void put32(std::string& out, std::uint32_t v) {
 }  // namespace
 
 std::string zipArchive(const std::vector<std::string>& names, const std::string& comment) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const std::string& name : names) entries.emplace_back(name, "");
+    return zipOf(entries, comment);
+}
+
+std::string jarWithManifest(const std::string& manifest, const std::vector<std::string>& names) {
+    std::vector<std::pair<std::string, std::string>> entries{{"META-INF/MANIFEST.MF", manifest}};
+    for (const std::string& name : names) entries.emplace_back(name, "");
+    return zipOf(entries);
+}
+
+std::string peHeader(std::uint16_t machine) {
+    std::string file(0x80, '\0');
+    file[0] = 'M';
+    file[1] = 'Z';
+    file[0x3C] = char(0x40);
+    file.replace(0x40, 6, std::string("PE\0\0", 4) + char(machine & 0xFF) + char(machine >> 8));
+    return file;
+}
+
+std::string zipOf(const std::vector<std::pair<std::string, std::string>>& entries, const std::string& comment) {
     std::string local, central;
-    for (const std::string& name : names) {
+    for (const auto& [name, content] : entries) {
         std::uint32_t offset = static_cast<std::uint32_t>(local.size());
         put32(local, 0x04034b50);
         put16(local, 10);  // version needed
         put16(local, 0);   // flags
         put16(local, 0);   // stored
         put32(local, 0);   // time, date
-        put32(local, 0);   // crc of nothing
-        put32(local, 0);
-        put32(local, 0);
+        put32(local, 0);   // crc, not checked by the readers
+        put32(local, static_cast<std::uint32_t>(content.size()));
+        put32(local, static_cast<std::uint32_t>(content.size()));
         put16(local, static_cast<std::uint32_t>(name.size()));
         put16(local, 0);
         local += name;
+        local += content;
 
         put32(central, 0x02014b50);
         put16(central, 20);
@@ -41,8 +63,8 @@ std::string zipArchive(const std::vector<std::string>& names, const std::string&
         put16(central, 0);
         put32(central, 0);
         put32(central, 0);
-        put32(central, 0);
-        put32(central, 0);
+        put32(central, static_cast<std::uint32_t>(content.size()));
+        put32(central, static_cast<std::uint32_t>(content.size()));
         put16(central, static_cast<std::uint32_t>(name.size()));
         put16(central, 0);  // extra
         put16(central, 0);  // comment
@@ -56,8 +78,8 @@ std::string zipArchive(const std::vector<std::string>& names, const std::string&
     put32(end, 0x06054b50);
     put16(end, 0);
     put16(end, 0);
-    put16(end, static_cast<std::uint32_t>(names.size()));
-    put16(end, static_cast<std::uint32_t>(names.size()));
+    put16(end, static_cast<std::uint32_t>(entries.size()));
+    put16(end, static_cast<std::uint32_t>(entries.size()));
     put32(end, static_cast<std::uint32_t>(central.size()));
     put32(end, static_cast<std::uint32_t>(local.size()));
     put16(end, static_cast<std::uint32_t>(comment.size()));

@@ -7,13 +7,16 @@
 #include <system_error>
 #include <utility>
 
+#include "tools/brand/jar_overlay.h"
 #include "tools/brand/pe_image.h"
 #include "tools/check/app_files.h"
 #include "tools/check/ini_text.h"
 #include "tools/check/runtime_report.h"
 #include "tools/check/settings_check.h"
+#include "tools/common/jar_manifest.h"
 #include "tools/common/tool_text.h"
 #include "tools/embed/embedded_block.h"
+#include "vmhost/application_jar.h"
 
 namespace fs = std::filesystem;
 
@@ -91,6 +94,24 @@ bool blockText(const Bytes& data, const std::string& upgradeCode, std::string& t
     return true;
 }
 
+// Whether the exe carries a jar as the launcher tells (its tail after the
+// image), and the main class its manifest names, into `subject`.
+void readCarriedJar(const std::string& file, const PeImage& image, CheckSubject& subject) {
+    const std::uint64_t end = jar::imageEnd(image);
+    // The launcher's own reach: a comment's, or that of a signature after it.
+    const std::uint64_t tailLimit = 0x20000;
+    if (file.size() <= end) return;
+    const std::size_t length = std::size_t(std::min<std::uint64_t>(file.size() - end, tailLimit));
+    if (!tailShowsCarriedJar(file.substr(file.size() - length), file.size(), end)) return;
+    subject.carriesJar = true;
+    tools::ReadAt readAt = [&](std::uint64_t offset, std::size_t size, std::string& out) {
+        if (offset > file.size() || size > file.size() - offset) return false;
+        out = file.substr(std::size_t(offset), size);
+        return true;
+    };
+    tools::jarManifestMainClass(file.size(), readAt, subject.jarMainClass, subject.noJarMainClass);
+}
+
 // Reads the exe's embedded block into `subject` when asked to; findings
 // for what stands in the way.
 void readBlock(const App& app, const CheckOptions& options, const IniText& ini, CheckSubject& subject,
@@ -119,6 +140,9 @@ void readBlock(const App& app, const CheckOptions& options, const IniText& ini, 
         add(options.haveUpgradeCode ? Severity::Error : Severity::Warning, "", "", "not a launcher: " + error);
         return;
     }
+    subject.exeName = exeName;
+    subject.exeMachine = image.machine();
+    readCarriedJar(raw, image, subject);
     const Resource* block = nullptr;
     for (const Resource& r : resources) {
         if (r.type == ResourceName::number(ResourceTypeRcData) && r.name == ResourceName::number(kBlockId)) block = &r;
