@@ -48,17 +48,20 @@ bool FolderFiles::hostPath(const std::string& path, std::string& out, const std:
         std::size_t end = path.find_first_of("\\/", start);
         std::string name = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (!name.empty() && name != ".") {
-            std::string next = current + (current.empty() || current.back() == '/' ? "" : "/") + name;
+            const std::size_t parentLength = current.size();
+            if (current.empty() || current.back() != '/') current += '/';
+            current += name;
             std::error_code ec;
-            if (exists && name != ".." && next.size() < kLongestPath && !fs::exists(next, ec)) {
-                std::string found = caseFolded(current, name);
-                if (!found.empty())
-                    next = current + (current.back() == '/' ? "" : "/") + found;
-                else
+            if (current.size() >= kLongestPath) {
+                exists = false;
+            } else if (exists && name != ".." && !fs::exists(current, ec)) {
+                const std::string parent = current.substr(0, parentLength);
+                std::string found = caseFolded(parent.empty() ? std::string(".") : parent, name);
+                if (found.empty())
                     exists = false;
+                else
+                    current.replace(current.size() - name.size(), name.size(), found);
             }
-            if (next.size() >= kLongestPath) exists = false;
-            current = std::move(next);
         }
         if (end == std::string::npos) break;
         start = end + 1;

@@ -188,14 +188,20 @@ std::string textLine(const Finding& f) {
     return line + f.message + "\n";
 }
 
+// Well-formed UTF-8 only: no overlong forms, no surrogates, nothing above
+// U+10FFFF, which JSON readers refuse.
 bool validUtf8(const std::string& text) {
     for (std::size_t i = 0; i < text.size();) {
         unsigned char c = static_cast<unsigned char>(text[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        std::size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : (c >> 4) == 14 ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
         if (n == 0 || i + n > text.size()) return false;
         for (std::size_t j = 1; j < n; ++j) {
             if ((static_cast<unsigned char>(text[i + j]) >> 6) != 2) return false;
         }
+        unsigned char second = static_cast<unsigned char>(text[i + 1 < text.size() ? i + 1 : i]);
+        if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second >= 0xA0) || (c == 0xF0 && second < 0x90) ||
+            (c == 0xF4 && second >= 0x90))
+            return false;
         i += n;
     }
     return true;
@@ -279,12 +285,26 @@ bool parseCheckArguments(const std::vector<std::string>& args, CheckOptions& opt
     return true;
 }
 
+namespace {
+
+// Nothing checked: the reason on standard error, and for --json also as
+// the report, so that a build script always reads a JSON object.
+int nothingChecked(bool json, const std::string& reason, std::string& out, std::string& err, bool usage) {
+    err = "kesto-check: " + reason + "\n" + (usage ? kUsage : "");
+    if (json)
+        out = "{\"exitCode\":" + std::to_string(CheckExitUsage) + ",\"checked\":[],\"error\":" + jsonString(reason) +
+              "}\n";
+    return CheckExitUsage;
+}
+
+}  // namespace
+
 int runCheckCommand(const std::vector<std::string>& args, std::string& out, std::string& err) {
     CheckOptions options;
     std::string error;
     if (!parseCheckArguments(args, options, error)) {
-        err = "kesto-check: " + error + "\n" + kUsage;
-        return CheckExitUsage;
+        const bool json = std::find(args.begin(), args.end(), "--json") != args.end();
+        return nothingChecked(json, error, out, err, true);
     }
     if (options.help) {
         out = kUsage + tools::versionText("kesto-check");
@@ -295,20 +315,15 @@ int runCheckCommand(const std::vector<std::string>& args, std::string& out, std:
         return CheckExitClean;
     }
     std::vector<App> apps;
-    if (!findApps(options.target, apps, error)) {
-        err = "kesto-check: " + error + "\n";
-        return CheckExitUsage;
-    }
+    if (!findApps(options.target, apps, error)) return nothingChecked(options.json, error, out, err, false);
 
     std::vector<Finding> findings;
     std::vector<std::string> checked;
     for (const App& app : apps) {
         CheckSubject subject;
         subject.settingsName = tools::utf8Text(app.settings.filename());
-        if (!readWhole(app.settings, subject.settingsText)) {
-            err = "kesto-check: " + tools::utf8Text(app.settings) + ": cannot be read\n";
-            return CheckExitUsage;
-        }
+        if (!readWhole(app.settings, subject.settingsText))
+            return nothingChecked(options.json, tools::utf8Text(app.settings) + ": cannot be read", out, err, false);
         checked.push_back(subject.settingsName);
         const std::size_t first = findings.size();
         IniText ini;
