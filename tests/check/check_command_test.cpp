@@ -2,12 +2,14 @@
 // JSON reports.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
 
 #include "app_folder.h"
+#include "tools/brand/brand_command.h"
 #include "tools/brand/jar_overlay.h"
 #include "tools/check/check_command.h"
 #define BRAND_TEST_DIR ""
@@ -226,6 +228,37 @@ TEST(CheckCommand, HostileFoldersAreAnsweredWithoutWaiting) {
     EXPECT_NE(out.find("Splash Screen: \"splash.bmp\" is no regular file"), std::string::npos) << shown;
     EXPECT_NE(out.find("Class Path: \"app.jar\": cannot be read"), std::string::npos) << shown;
     EXPECT_NE(out.find("\\a\\x.jar\" not found"), std::string::npos) << shown;
+}
+
+}  // namespace
+
+namespace {
+
+// No Upgrade Code is the empty code: a block made under it is read beside a
+// settings file without one, as the launcher reads it; any other is not.
+TEST(CheckCommand, TheEmptyUpgradeCodeReadsTheBlockMadeUnderIt) {
+    AppFolder folder;
+    Bytes image = syntheticImage();
+    folder.write("plain.exe", std::string(image.begin(), image.end()));
+    folder.write("hidden.ini", "[Java Runtime Environment]\nMain Class=app.Main\n[Class Path]\nClass Path=classes\n");
+    folder.write("classes/app/Main.class", "x");
+    const std::string dir = folder.path().string() + "/";
+    for (const char* code : {"", "{X}"}) {
+        std::string out, err;
+        std::filesystem::remove(dir + "run.exe");
+        ASSERT_EQ(runBrandCommand({dir + "plain.exe", dir + "run.exe", "--embed", dir + "hidden.ini",
+                                   "--upgrade-code", code},
+                                  out, err),
+                  BrandExitSuccess)
+            << err;
+        folder.write("run.ini", "[Display]\n");
+        const int expected = *code ? CheckExitErrors : CheckExitClean;
+        EXPECT_EQ(run({"--upgrade-code", code, dir + "run.ini"}, out, err), expected) << code << ": " << out << err;
+        if (*code)
+            EXPECT_NE(out.find("Upgrade Code: not set: the launcher deciphers the block under the empty code"),
+                      std::string::npos)
+                << out;
+    }
 }
 
 }  // namespace

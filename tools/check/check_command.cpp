@@ -156,12 +156,16 @@ void readBlock(const App& app, const CheckOptions& options, const IniText& ini, 
         add(Severity::Warning, "", "", "carries no embedded settings block");
         return;
     }
+    // No Upgrade Code is the empty one, which deciphers a block made with
+    // the empty code as any other code deciphers its own.
     const IniEntry* code = ini.find("Product Information", "Upgrade Code");
-    if (code == nullptr || code->value != options.upgradeCode) {
+    const std::string settingsCode = code ? code->value : std::string();
+    if (settingsCode != options.upgradeCode) {
         findings.push_back(Finding{Severity::Error, subject.settingsName, code ? code->line : 0, "Product Information",
                                    "Upgrade Code",
-                                   code == nullptr || code->value.empty()
-                                       ? "not set: the launcher reads nothing from the embedded block"
+                                   settingsCode.empty()
+                                       ? "not set: the launcher deciphers the block under the empty code, not "
+                                         "--upgrade-code, and reads nothing from it"
                                        : "differs from --upgrade-code: the launcher reads nothing from the embedded "
                                          "block"});
     }
