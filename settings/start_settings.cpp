@@ -57,6 +57,17 @@ void traceFileSetting(SettingId id, const std::string& value) {
     traceSetting(key.section, key.key, value, "file");
 }
 
+// The path as Windows opens it: the empty folder names of a missing
+// Product Name or Product Code collapse, so the trace names the file read.
+std::string pathAsOpened(const CodePage& cp, const std::string& path) {
+    std::string out;
+    for (std::size_t i = 0, n; i < path.size(); i = n) {
+        n = cp.next(path, i);
+        if (path[i] != '\\' || out.empty() || out.back() != '\\' || n - i != 1) out.append(path, i, n - i);
+    }
+    return out;
+}
+
 std::string readJrePath(const StartSettings& settings, const CodePage& cp, const KeyReader& keys,
                         const SettingsSources& sources) {
     if (usesUserSettingsFile(settings.ntPlatform, settings.isService)) {
@@ -66,10 +77,11 @@ std::string readJrePath(const StartSettings& settings, const CodePage& cp, const
         if (userFile.size() < kMaxPath && sources.fileExists(userFile)) {
             const SettingKey& key = settingKey(SettingId::JrePath);
             std::string value = keys.reader().read(userFile, key.section, key.key);
-            if (tracing()) traceSetting(key.section, key.key, value, ("per-user file " + userFile).c_str());
+            if (tracing())
+                traceSetting(key.section, key.key, value, ("per-user file " + pathAsOpened(cp, userFile)).c_str());
             return value;
         }
-        if (tracing()) trace("settings", {"per-user file ", userFile, ": not found"});
+        if (tracing()) trace("settings", {"per-user file ", pathAsOpened(cp, userFile), ": not found"});
     }
     return keys.layered(SettingId::JrePath).value;
 }

@@ -5,6 +5,7 @@
 #include "settings/start_settings.h"
 #include "unit/support/fake_profile_reader.h"
 #include "unit/support/host_seams.h"
+#include "unit/support/recording_sink.h"
 
 namespace {
 
@@ -541,6 +542,27 @@ TEST_F(JrePathRule, SettingsFileWhenTheUserFileIsMissingOrNotApplicable) {
         ASSERT_TRUE(load(settings, c.ntPlatform));
         EXPECT_EQ(settings.runtime.jrePath, "C:\\from-settings") << c.name;
         EXPECT_EQ(sources.probed.empty(), !c.probes) << c.name;
+    }
+}
+
+// Without a Product Code the path has an empty folder name; the trace
+// shows it as Windows opens it, with one backslash.
+TEST_F(JrePathRule, TraceNamesTheUserFileWithSingleBackslashes) {
+    reader.set(kFile, "Product Information", "Product Code", "");
+    const std::string doubled = std::string(kAppData) + "\\My App\\\\run.ini";
+    reader.set(doubled, kJre, "JRE Path", "C:\\chosen");
+    for (bool exists : {false, true}) {
+        sources.files.clear();
+        if (exists) sources.files.insert(doubled);
+        RecordingSink sink;
+        StartSettings settings;
+        ASSERT_TRUE(load(settings));
+        EXPECT_EQ(sources.probed.back(), doubled);
+        std::string all;
+        for (const std::string& line : sink.lines) all += line + "\n";
+        EXPECT_NE(all.find("per-user file " + std::string(kAppData) + "\\My App\\run.ini"), std::string::npos)
+            << all;
+        EXPECT_EQ(all.find("\\\\"), std::string::npos) << all;
     }
 }
 
