@@ -58,12 +58,17 @@ void traceFileSetting(SettingId id, const std::string& value) {
 }
 
 // The path as Windows opens it: the empty folder names of a missing
-// Product Name or Product Code collapse, so the trace names the file read.
+// Product Name or Product Code collapse.
+// A UNC path's leading "\\\\" stays.
 std::string pathAsOpened(const CodePage& cp, const std::string& path) {
     std::string out;
+    bool afterSlash = false;
     for (std::size_t i = 0, n; i < path.size(); i = n) {
         n = cp.next(path, i);
-        if (path[i] != '\\' || out.empty() || out.back() != '\\' || n - i != 1) out.append(path, i, n - i);
+        // At a character's start, a "\" byte is the character itself.
+        const bool slash = path[i] == '\\';
+        if (!slash || !afterSlash || i < 2) out.append(path.data() + i, n - i);
+        afterSlash = slash;
     }
     return out;
 }
@@ -71,17 +76,17 @@ std::string pathAsOpened(const CodePage& cp, const std::string& path) {
 std::string readJrePath(const StartSettings& settings, const CodePage& cp, const KeyReader& keys,
                         const SettingsSources& sources) {
     if (usesUserSettingsFile(settings.ntPlatform, settings.isService)) {
-        std::string userFile = userSettingsLocation(cp, settings.modulePath, settings.appData, settings.productName,
-                                                    settings.productCode)
-                                   .file;
+        // Read by the name Windows opens it by, which the trace shows too.
+        std::string userFile = pathAsOpened(cp, userSettingsLocation(cp, settings.modulePath, settings.appData,
+                                                                     settings.productName, settings.productCode)
+                                                    .file);
         if (userFile.size() < kMaxPath && sources.fileExists(userFile)) {
             const SettingKey& key = settingKey(SettingId::JrePath);
             std::string value = keys.reader().read(userFile, key.section, key.key);
-            if (tracing())
-                traceSetting(key.section, key.key, value, ("per-user file " + pathAsOpened(cp, userFile)).c_str());
+            if (tracing()) traceSetting(key.section, key.key, value, ("per-user file " + userFile).c_str());
             return value;
         }
-        if (tracing()) trace("settings", {"per-user file ", pathAsOpened(cp, userFile), ": not found"});
+        if (tracing()) trace("settings", {"per-user file ", userFile, ": not found"});
     }
     return keys.layered(SettingId::JrePath).value;
 }

@@ -74,12 +74,11 @@ bool redirectStandardError(VmHost& vm, const TextDecoder& decoder) {
 namespace {
 
 // What became of a redirection, not only what was asked: a file that did
-// not open leaves its stream where it was, and the exception says why.
-void traceRedirection(JNIEnv* env, const char* stream, bool redirected) {
-    if (!redirected && env->ExceptionCheck()) env->ExceptionDescribe();
-    if (tracing())
-        trace("redirection", {stream, redirected ? " redirected" : " not redirected: its file did not open (the "
-                                                                    "exception is on standard error)"});
+// not open leaves its stream where it was (the exception says why), and the
+// trace says so; a stream redirected adds no line.
+void notRedirected(JNIEnv* env, const char* stream) {
+    if (env->ExceptionCheck()) env->ExceptionDescribe();
+    if (tracing()) trace("redirection", {stream, " not redirected: its file did not open"});
 }
 
 }  // namespace
@@ -92,13 +91,12 @@ void redirectStandardStreams(VmHost& vm, const TextDecoder& decoder) {
     jobject kept = nullptr;
     // Output first, so a failure of either is printed on the process's own
     // standard error rather than into a redirection file.
-    if (!vm.outputFile.empty())
-        traceRedirection(env, "System.out",
-                         redirectStream(env, decoder, vm.outputFile, "setOut", shared ? &kept : nullptr));
+    if (!vm.outputFile.empty() && !redirectStream(env, decoder, vm.outputFile, "setOut", shared ? &kept : nullptr))
+        notRedirected(env, "System.out");
     LocalRef<jobject> outStream(env, kept);
     if (outStream) {
-        traceRedirection(env, "System.err", installStream(env, outStream.get(), "setErr"));
-    } else if (!vm.errorFile.empty()) {
-        traceRedirection(env, "System.err", redirectStandardError(vm, decoder));
+        installStream(env, outStream.get(), "setErr");
+    } else if (!vm.errorFile.empty() && !redirectStandardError(vm, decoder)) {
+        notRedirected(env, "System.err");
     }
 }

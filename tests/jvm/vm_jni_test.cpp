@@ -197,9 +197,9 @@ TEST_F(RealVm, MissingOutputFolderLeavesTheStreamAndTheStartGoesOn) {
     std::string out = testing::internal::GetCapturedStdout();
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(code, 0u);
-    // The trace tells what happened to each stream.
+    // The trace tells which stream stayed where it was, and only that one.
     EXPECT_THAT(traced, testing::Contains(HasSubstr("redirection: System.out not redirected: its file did not open")));
-    EXPECT_THAT(traced, testing::Contains(HasSubstr("redirection: System.err redirected")));
+    EXPECT_THAT(traced, testing::Not(testing::Contains(HasSubstr("System.err not redirected"))));
     EXPECT_THAT(out, HasSubstr("out line"));
     // Printed on the process's own standard error, before System.err moved.
     EXPECT_THAT(err, HasSubstr("java.io.FileNotFoundException: " + file("missing/out.txt")));
