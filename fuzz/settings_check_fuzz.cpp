@@ -9,7 +9,7 @@
 #include "fuzz/fuzz_input.h"
 #include "tools/check/ini_text.h"
 #include "tools/check/settings_check.h"
-#include "tools/check/zip_directory.h"
+#include "tools/common/zip_directory.h"
 #include "tools/common/jar_manifest.h"
 
 namespace {

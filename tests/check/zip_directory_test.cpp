@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app_folder.h"
-#include "tools/check/zip_directory.h"
+#include "tools/common/zip_directory.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "settings/split_string.h"
 #include "splash/splash_settings.h"
 #include "tools/check/ini_text.h"
-#include "tools/check/zip_directory.h"
+#include "tools/common/zip_directory.h"
 #include "tools/common/jar_manifest.h"
 #include "vmhost/class_path.h"
 #include "vmhost/vm_options.h"

@@ -2,26 +2,16 @@
 
 #include <algorithm>
 
+#include "tools/common/zip_directory.h"
 #include "vmhost/application_jar.h"
 
 namespace tools {
 
 namespace {
 
-constexpr std::uint32_t kEndSignature = 0x06054b50;
-constexpr std::uint32_t kCentralSignature = 0x02014b50;
 constexpr std::uint32_t kLocalSignature = 0x04034b50;
-constexpr std::size_t kEndSize = 22;
 constexpr std::size_t kCentralSize = 46;
 constexpr std::size_t kLocalSize = 30;
-// A jar's directory of 65,535 entries with names of a few hundred bytes
-// stays far below this; a record claiming more is not believed.
-constexpr std::uint32_t kDirectoryLimit = 64u << 20;
-
-std::uint32_t le16(const std::string& b, std::size_t at) {
-    return static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8);
-}
-std::uint32_t le32(const std::string& b, std::size_t at) { return le16(b, at) | (le16(b, at + 2) << 16); }
 
 // ---- inflate (RFC 1951) -----------------------------------------------------
 
@@ -169,7 +159,7 @@ bool inflateStored(BitReader& r, std::size_t limit, std::string& out) {
     r.buffer = 0;
     r.count = 0;  // a stored block starts on a byte
     if (r.pos + 4 > r.in.size()) return false;
-    std::uint32_t length = le16(r.in, r.pos), complement = le16(r.in, r.pos + 2);
+    std::uint32_t length = zipField16(r.in, r.pos), complement = zipField16(r.in, r.pos + 2);
     r.pos += 4;
     if ((length ^ 0xFFFF) != complement || r.pos + length > r.in.size() ||
         length > limit - std::min(limit, out.size()))
@@ -199,81 +189,54 @@ bool inflateRaw(const std::string& in, std::size_t limit, std::string& out) {
 
 ManifestResult readJarManifest(std::uint64_t size, const ReadAt& readAt, std::string& manifest, std::string& error) {
     manifest.clear();
+    ZipDirectory directory;
+    if (readZipDirectory(size, readAt, directory, error) != ZipResult::Read) return ManifestResult::Unreadable;
+    static const std::string kName = "META-INF/MANIFEST.MF";
+    std::size_t found = std::string::npos;
+    if (!forEachZipEntry(directory, error, [&](std::size_t at, std::size_t nameLength) {
+            if (nameLength != kName.size() || directory.bytes.compare(at + kCentralSize, nameLength, kName) != 0)
+                return true;
+            found = at;
+            return false;
+        }))
+        return ManifestResult::Unreadable;
+    if (found == std::string::npos) return ManifestResult::NoManifest;
+    // As the launcher's readers do: every recorded offset is off by as much
+    // as the directory's own.
+    const std::string& entry = directory.bytes;
+    const std::uint32_t method = zipField16(entry, found + 10), packed = zipField32(entry, found + 20),
+                        unpacked = zipField32(entry, found + 24);
+    const std::int64_t local = std::int64_t(zipField32(entry, found + 42)) + directory.shift;
+    std::string header;
     auto unreadable = [&](const std::string& why) {
         error = why;
         return ManifestResult::Unreadable;
     };
-    if (size < kEndSize) return unreadable("too short for a zip archive");
-    const std::uint64_t tailStart = size > kEndSize + 0xFFFF ? size - (kEndSize + 0xFFFF) : 0;
-    std::string tail;
-    if (!readAt(tailStart, std::size_t(size - tailStart), tail) || tail.size() != size - tailStart)
-        return unreadable("cannot be read");
-    std::size_t end = std::string::npos;
-    for (std::size_t at = tail.size() - kEndSize + 1; at-- > 0;) {
-        if (le32(tail, at) == kEndSignature && at + kEndSize + le16(tail, at + 20) <= tail.size()) {
-            end = at;
-            break;
-        }
-    }
-    if (end == std::string::npos) return unreadable("no zip directory (not a jar)");
-    const std::uint32_t count = le16(tail, end + 10), directorySize = le32(tail, end + 12),
-                        directoryOffset = le32(tail, end + 16);
-    const std::uint64_t endOffset = tailStart + end;
-    if (count == 0xFFFF || directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF)
-        return unreadable("a zip64 archive, whose directory is not read here");
-    if (directorySize > endOffset || directorySize > kDirectoryLimit)
-        return unreadable("its directory is larger than the file or any jar's");
-    // As the launcher's readers do: the directory lies just before the end
-    // record, and every recorded offset is off by as much as its own.
-    const std::uint64_t directoryStart = endOffset - directorySize;
-    const std::int64_t shift = std::int64_t(directoryStart) - std::int64_t(directoryOffset);
-    std::string directory;
-    if (!readAt(directoryStart, directorySize, directory) || directory.size() != directorySize)
-        return unreadable("its directory cannot be read");
-    static const std::string kName = "META-INF/MANIFEST.MF";
-    std::size_t at = 0;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (at + kCentralSize > directory.size() || le32(directory, at) != kCentralSignature)
-            return unreadable("entry " + std::to_string(i + 1) + " of its directory is damaged");
-        const std::size_t nameLength = le16(directory, at + 28);
-        const std::size_t record = kCentralSize + nameLength + le16(directory, at + 30) + le16(directory, at + 32);
-        if (at + record > directory.size())
-            return unreadable("entry " + std::to_string(i + 1) + " of its directory runs past it");
-        if (directory.compare(at + kCentralSize, nameLength, kName) != 0) {
-            at += record;
-            continue;
-        }
-        const std::uint32_t method = le16(directory, at + 10), packed = le32(directory, at + 20),
-                            unpacked = le32(directory, at + 24);
-        const std::int64_t local = std::int64_t(le32(directory, at + 42)) + shift;
-        std::string header;
-        if (local < 0 || std::uint64_t(local) + kLocalSize > directoryStart ||
-            !readAt(std::uint64_t(local), kLocalSize, header) || header.size() != kLocalSize ||
-            le32(header, 0) != kLocalSignature)
-            return unreadable("its manifest entry has no local header where its offset points");
-        if (unpacked > kManifestLimit) return ManifestResult::TooLarge;
-        const std::uint64_t data = std::uint64_t(local) + kLocalSize + le16(header, 26) + le16(header, 28);
-        if (data + packed > directoryStart) return unreadable("its manifest entry runs past its data");
-        std::string bytes;
-        if (!readAt(data, packed, bytes) || bytes.size() != packed) return unreadable("its manifest cannot be read");
-        if (method == 0) {
-            if (packed > kManifestLimit) return ManifestResult::TooLarge;
-            manifest = std::move(bytes);
-            return ManifestResult::Found;
-        }
-        if (method != 8) return unreadable("its manifest is compressed by a method the tools do not read");
-        std::string text;
-        if (!inflateRaw(bytes, kManifestLimit, text)) {
-            // Damaged, or longer than the launcher reads: tell which.
-            std::string longer;
-            if (inflateRaw(bytes, std::size_t(-1) / 2, longer) || longer.size() > kManifestLimit)
-                return ManifestResult::TooLarge;
-            return unreadable("its manifest does not inflate");
-        }
-        manifest = std::move(text);
+    if (local < 0 || std::uint64_t(local) + kLocalSize > directory.start ||
+        !readAt(std::uint64_t(local), kLocalSize, header) || header.size() != kLocalSize ||
+        zipField32(header, 0) != kLocalSignature)
+        return unreadable("its manifest entry has no local header where its offset points");
+    if (unpacked > kManifestLimit) return ManifestResult::TooLarge;
+    const std::uint64_t data = std::uint64_t(local) + kLocalSize + zipField16(header, 26) + zipField16(header, 28);
+    if (data + packed > directory.start) return unreadable("its manifest entry runs past its data");
+    std::string bytes;
+    if (!readAt(data, packed, bytes) || bytes.size() != packed) return unreadable("its manifest cannot be read");
+    if (method == 0) {
+        if (packed > kManifestLimit) return ManifestResult::TooLarge;
+        manifest = std::move(bytes);
         return ManifestResult::Found;
     }
-    return ManifestResult::NoManifest;
+    if (method != 8) return unreadable("its manifest is compressed by a method the tools do not read");
+    std::string text;
+    if (!inflateRaw(bytes, kManifestLimit, text)) {
+        // Damaged, or longer than the launcher reads: tell which.
+        std::string longer;
+        if (inflateRaw(bytes, std::size_t(-1) / 2, longer) || longer.size() > kManifestLimit)
+            return ManifestResult::TooLarge;
+        return unreadable("its manifest does not inflate");
+    }
+    manifest = std::move(text);
+    return ManifestResult::Found;
 }
 
 bool jarManifestMainClass(std::uint64_t size, const ReadAt& readAt, std::string& mainClass, std::string& why) {

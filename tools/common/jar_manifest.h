@@ -6,13 +6,14 @@
 // past the sizes its records hold.
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
+
+#include "tools/common/zip_directory.h"
 
 namespace tools {
 
 // Reads `length` bytes at `offset` into `out`; false when they cannot be read.
-using ReadAt = std::function<bool(std::uint64_t offset, std::size_t length, std::string& out)>;
+using ReadAt = ZipReadAt;
 
 // The most of a manifest that the launcher reads; a longer one gives it no
 // main class.
