@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -259,6 +260,30 @@ TEST(CheckCommand, TheEmptyUpgradeCodeReadsTheBlockMadeUnderIt) {
                       std::string::npos)
                 << out;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A jar (sparse here) whose end record claims a directory of nearly 4 GB:
+// refused by its size, without reading it.
+TEST(CheckCommand, AJarClaimingAHugeDirectoryIsNotRead) {
+    AppFolder folder;
+    folder.write("run.ini", "[Java Runtime Environment]\nMain Class=app.Main\n[Class Path]\nClass Path=big.jar\n");
+    const std::uint64_t size = (std::uint64_t(1) << 32) + 4096;
+    std::string end = zipArchive({});
+    end[12] = end[13] = end[14] = char(0xF0);  // directory size 0xF0F0F0F0
+    end[15] = char(0xF0);
+    {
+        const std::string path = (folder.path() / "big.jar").string();
+        std::ofstream(path, std::ios::binary).close();
+        std::filesystem::resize_file(path, size - end.size());
+        std::ofstream(path, std::ios::binary | std::ios::app) << end;
+    }
+    std::string out, err;
+    EXPECT_EQ(run({(folder.path() / "run.ini").string()}, out, err), CheckExitWarnings) << err;
+    EXPECT_NE(out.find("\"big.jar\": its directory is larger than the file or any jar's"), std::string::npos) << out;
 }
 
 }  // namespace
