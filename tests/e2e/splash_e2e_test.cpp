@@ -309,34 +309,47 @@ TEST_P(SlowPicture, NeverCoversTheErrorOfAFailedStart) {
     const bool decodingEndsFirst = GetParam();
     SplashApp app;
     app.folder.write("slow.jpg", slowJpeg());
+    const std::string trace = app.folder.file("trace.txt");
     // The trace names the decoding thread; the VM is held back until the
     // test has found and held that thread, however slowly a busy machine
     // runs either. There is no class app.Main: the start fails once the VM
-    // is let go.
-    const std::string release = "kesto-slow-picture-" + std::to_string(GetCurrentProcessId());
-    UniqueKernelHandle created(CreateEventA(nullptr, TRUE, FALSE, release.c_str()));
-    ASSERT_TRUE(created);
-    app.folder.write("run.ini",
-                     "[Java Runtime Environment]\r\nMain Class=app.Main\r\nVirtual Machine Parameters="
-                     "-Dtestvm.create-after=" +
-                         release + "\r\n[Class Path]\r\nClass Path=" + app.classes +
-                         "\r\n[Display]\r\nSplash Screen=slow.jpg\r\n");
-    const std::string trace = app.folder.file("trace.txt");
+    // is let go. A thread is held only once it is deep in the decoding
+    // (while it still loads the picture libraries it holds the loader's
+    // lock, which the failing start needs too); on a busy machine the
+    // decoding may end before the test sees that, and then the race is set
+    // up again with a fresh start.
     ChildProcess child;
-    ASSERT_TRUE(child.start(app.exe, "run", app.environment({{"Path", kSystemPath}, {"KESTO_TRACE", trace}})));
-    DWORD decoder = decodingThread(trace);
-    if (!decoder) SetEvent(created.get());
-    ASSERT_NE(decoder, 0u) << "no thread decodes the picture";
-    UniqueKernelHandle thread(
-        OpenThread(THREAD_SUSPEND_RESUME | THREAD_QUERY_INFORMATION | SYNCHRONIZE, FALSE, decoder));
-    ASSERT_TRUE(thread);
-    // Held only once it is deep in the decoding: while it still loads the
-    // picture libraries it holds the loader's lock, which the failing start
-    // needs too.
-    if (!usedCpu(thread.get(), 2000000)) SetEvent(created.get());
-    ASSERT_TRUE(usedCpu(thread.get(), 2000000)) << "the decoding thread did not get going";
-    ASSERT_NE(SuspendThread(thread.get()), static_cast<DWORD>(-1));
-    ASSERT_FALSE(findSplashWindow(child.id()).visible) << "the picture was decoded before it could be held";
+    UniqueKernelHandle created;
+    UniqueKernelHandle thread;
+    for (int attempt = 0;; ++attempt) {
+        ASSERT_LT(attempt, 5) << "the picture was decoded before it could be held, every time";
+        const std::string release =
+            "kesto-slow-picture-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt);
+        created.reset(CreateEventA(nullptr, TRUE, FALSE, release.c_str()));
+        ASSERT_TRUE(created);
+        app.folder.write("run.ini",
+                         "[Java Runtime Environment]\r\nMain Class=app.Main\r\nVirtual Machine Parameters="
+                         "-Dtestvm.create-after=" +
+                             release + "\r\n[Class Path]\r\nClass Path=" + app.classes +
+                             "\r\n[Display]\r\nSplash Screen=slow.jpg\r\n");
+        DeleteFileA(trace.c_str());
+        ASSERT_TRUE(child.start(app.exe, "run", app.environment({{"Path", kSystemPath}, {"KESTO_TRACE", trace}})));
+        DWORD decoder = decodingThread(trace);
+        if (!decoder) SetEvent(created.get());
+        ASSERT_NE(decoder, 0u) << "no thread decodes the picture";
+        thread.reset(OpenThread(THREAD_SUSPEND_RESUME | THREAD_QUERY_INFORMATION | SYNCHRONIZE, FALSE, decoder));
+        ASSERT_TRUE(thread);
+        if (!usedCpu(thread.get(), 2000000)) SetEvent(created.get());
+        ASSERT_TRUE(usedCpu(thread.get(), 2000000)) << "the decoding thread did not get going";
+        ASSERT_NE(SuspendThread(thread.get()), static_cast<DWORD>(-1));
+        if (!findSplashWindow(child.id()).visible) break;
+        // Too late for this start: let it fail and end, then try again.
+        ResumeThread(thread.get());
+        SetEvent(created.get());
+        HWND box = waitForDialog(child.id(), 20000);
+        if (box) pressButton(box, IDOK);
+        ASSERT_TRUE(child.wait(20000)) << "a start whose picture showed did not end";
+    }
     SetEvent(created.get());
     HWND box = waitForDialog(child.id(), 20000);
     if (!box) ResumeThread(thread.get());

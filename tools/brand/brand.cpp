@@ -250,6 +250,27 @@ BrandResult brandExecutable(const Bytes& input, const BrandRequest& request, Byt
                                      manifestLanguage, 0, *request.manifest});
         done.push_back("manifest");
     }
+    if (request.manifestEdits.any()) {
+        Resource* current = nullptr;
+        for (Resource& r : resources)
+            if (isType(r, ResourceTypeManifest) && r.name == ResourceName::number(kManifestId)) current = &r;
+        std::string edited;
+        if (!current) {
+            error = "the input carries no manifest to edit: give one with --manifest";
+            return BrandResult::BadManifest;
+        }
+        if (!editManifest(std::string(current->data.begin(), current->data.end()), request.manifestEdits, edited,
+                          error))
+            return BrandResult::BadManifest;
+        current->data.assign(edited.begin(), edited.end());
+        std::string what;
+        const ManifestEdits& e = request.manifestEdits;
+        if (e.executionLevel) what += "execution level " + *e.executionLevel;
+        if (e.longPathAware) what += (what.empty() ? "" : ", ") + std::string("long-path aware");
+        if (e.dpiAwareness) what += (what.empty() ? "" : ", ") + ("DPI awareness " + *e.dpiAwareness);
+        if (request.manifest) done.pop_back();
+        done.push_back("manifest (" + std::string(request.manifest ? "replaced, " : "") + what + ")");
+    }
 
     if (request.embeddedBlock) {
         removeWhere(resources, ResourceTypeRcData, ResourceName::number(kEmbeddedSettingsId));
@@ -273,5 +294,16 @@ BrandResult brandExecutable(const Bytes& input, const BrandRequest& request, Byt
         return BrandResult::NotPeImage;
     }
     if (replaced) *replaced = done;
+    return BrandResult::Branded;
+}
+
+BrandResult readManifest(const Bytes& input, Bytes& manifest, std::string& error) {
+    manifest.clear();
+    PeImage image;
+    if (!image.parse(input, error)) return BrandResult::NotPeImage;
+    std::vector<Resource> resources;
+    if (!image.readResources(input, resources, error)) return BrandResult::NotPeImage;
+    for (const Resource& r : resources)
+        if (isType(r, ResourceTypeManifest) && r.name == ResourceName::number(kManifestId)) manifest = r.data;
     return BrandResult::Branded;
 }

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "tools/brand/bytes.h"
+#include "tools/brand/manifest_edit.h"
 
 struct BrandRequest {
     std::optional<Bytes> iconFile;                                            // the .ico file's bytes
     std::optional<std::string> productName, company, description, copyright;  // UTF-8
     std::optional<std::string> fileVersion, productVersion;                   // "1.2.3.4"
     std::optional<Bytes> manifest;
+    ManifestEdits manifestEdits;             // made in `manifest`, or else in the input's own
     std::optional<Bytes> embeddedBlock;      // RCDATA 8000 as it is to be stored
     std::optional<std::string> downloadUrl;  // the JRE Not Found dialog's link
     std::optional<Bytes> jar;                // the application's jar, carried after the image
@@ -35,6 +37,9 @@ enum class BrandResult {
 // `replaced`, when given, lists what was replaced or edited.
 BrandResult brandExecutable(const Bytes& input, const BrandRequest& request, Bytes& output, std::string& error,
                             std::vector<std::string>* replaced = nullptr);
+
+// The application manifest `input` carries (empty when it has none).
+BrandResult readManifest(const Bytes& input, Bytes& manifest, std::string& error);
 
 // The resource identifier of the embedded settings block (RCDATA).
 constexpr uint16_t kEmbeddedSettingsId = 8000;

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "default_manifest.h"
 #include "tools/brand/brand.h"
 #include "tools/brand/jar_overlay.h"
 #include "tools/brand/sign.h"
@@ -28,9 +29,20 @@ const char kUsage[] =
     "                             launcher reads the Upgrade Code (default 1252)\n"
     "  --download-url URL         the address that the JRE Not Found dialog links to\n"
     "  --manifest FILE            replace the application manifest\n"
+    "  --execution-level LEVEL    the level the manifest requests: asInvoker,\n"
+    "                             highestAvailable or requireAdministrator\n"
+    "  --long-path-aware          mark the exe long-path aware in its manifest\n"
+    "  --dpi-awareness LIST       the manifest's DPI awareness: unaware, system,\n"
+    "                             PerMonitor, PerMonitorV2, or a list of them by commas\n"
+    "                             (the first that the Windows version knows holds)\n"
+    "                             (these three edit the input's manifest, or the one\n"
+    "                             --manifest gives)\n"
     "  --jar APP.jar              carry APP.jar after the image, so that the exe is the jar\n"
     "                             (a jar the input carries is kept unless replaced so)\n"
     "  --version                  print the Kesto version\n"
+    "or:    kesto-brand --print-manifest [INPUT.exe]\n"
+    "                             write the launchers' manifest out as a template for\n"
+    "                             --manifest (or the one INPUT.exe carries)\n"
     "or:    kesto-brand --sign INPUT.exe OUTPUT.exe [osslsigncode sign options]\n"
     "                             sign, keeping a carried jar readable (--sign --help)\n"
     "Arguments are UTF-8 (on Windows: any characters).\n"
@@ -42,7 +54,7 @@ struct Options {
     bool help = false;
     bool version = false;
     std::string input, output;
-    std::optional<std::string> icon, manifest, jar, embed, upgradeCode, codePage;
+    std::optional<std::string> icon, manifest, jar, embed, upgradeCode, codePage, executionLevel, dpiAwareness;
     BrandRequest request;
 };
 
@@ -73,6 +85,11 @@ int parse(const std::vector<std::string>& args, Options& o, std::string& err) {
             inlineValue = arg.substr(eq + 1);
             arg.resize(eq);
         }
+        if (arg == "--long-path-aware") {
+            if (inlineValue) return usageError(err, arg + " takes no value");
+            o.request.manifestEdits.longPathAware = true;
+            continue;
+        }
         std::optional<std::string>* slot = nullptr;
         if (arg == "--icon")
             slot = &o.icon;
@@ -86,6 +103,10 @@ int parse(const std::vector<std::string>& args, Options& o, std::string& err) {
             slot = &o.upgradeCode;
         else if (arg == "--code-page")
             slot = &o.codePage;
+        else if (arg == "--execution-level")
+            slot = &o.executionLevel;
+        else if (arg == "--dpi-awareness")
+            slot = &o.dpiAwareness;
         else if (arg == "--download-url")
             slot = &o.request.downloadUrl;
         else if (arg == "--product-name")
@@ -114,6 +135,20 @@ int parse(const std::vector<std::string>& args, Options& o, std::string& err) {
     if (positional.size() != 2) return usageError(err, "give the input and the output executable");
     o.input = positional[0];
     o.output = positional[1];
+    ManifestEdits& edits = o.request.manifestEdits;
+    std::string value;
+    if (o.executionLevel) {
+        if (!parseExecutionLevel(*o.executionLevel, value))
+            return usageError(err, "--execution-level " + *o.executionLevel +
+                                       " is none of asInvoker, highestAvailable, requireAdministrator");
+        edits.executionLevel = value;
+    }
+    if (o.dpiAwareness) {
+        if (!parseDpiAwareness(*o.dpiAwareness, value))
+            return usageError(err, "--dpi-awareness " + *o.dpiAwareness +
+                                       " is not a list of unaware, system, PerMonitor, PerMonitorV2");
+        edits.dpiAwareness = value;
+    }
     if (o.upgradeCode && !o.embed) return usageError(err, "--upgrade-code needs --embed");
     if (o.codePage && !o.embed) return usageError(err, "--code-page needs --embed");
     // The block reads only beside a settings file with the same Upgrade Code.
@@ -127,6 +162,27 @@ int parse(const std::vector<std::string>& args, Options& o, std::string& err) {
 int fileError(std::string& err, const std::string& why) {
     err = "kesto-brand: " + why + "\n";
     return BrandExitFile;
+}
+
+int printManifest(const std::vector<std::string>& args, std::string& out, std::string& err) {
+    if (args.empty()) {
+        out = kDefaultManifest;
+        return BrandExitSuccess;
+    }
+    if (args.size() != 1) return usageError(err, "--print-manifest takes at most one executable");
+    std::string content, reason;
+    if (!tools::readWholeFile(args[0], content, reason)) return fileError(err, "cannot read " + args[0] + ": " + reason);
+    Bytes manifest;
+    if (readManifest(Bytes(content.begin(), content.end()), manifest, reason) != BrandResult::Branded) {
+        err = "kesto-brand: " + args[0] + ": " + reason + "\n";
+        return BrandExitNotPeImage;
+    }
+    if (manifest.empty()) {
+        err = "kesto-brand: " + args[0] + " carries no application manifest\n";
+        return BrandExitBadInputFile;
+    }
+    out.assign(manifest.begin(), manifest.end());
+    return BrandExitSuccess;
 }
 
 }  // namespace
@@ -154,6 +210,7 @@ std::string jarWarning(const std::string& name, const Bytes& jar) {
 
 int runBrandCommand(const std::vector<std::string>& args, std::string& out, std::string& err) {
     if (!args.empty() && args[0] == "--sign") return runSignCommand({args.begin() + 1, args.end()}, out, err);
+    if (!args.empty() && args[0] == "--print-manifest") return printManifest({args.begin() + 1, args.end()}, out, err);
     Options o;
     if (int code = parse(args, o, err)) return code;
     if (o.help) {
@@ -227,7 +284,7 @@ int runBrandCommand(const std::vector<std::string>& args, std::string& out, std:
             err = "kesto-brand: " + *o.icon + ": " + error + "\n";
             return BrandExitBadInputFile;
         case BrandResult::BadManifest:
-            err = "kesto-brand: " + *o.manifest + ": " + error + "\n";
+            err = "kesto-brand: " + (o.manifest ? *o.manifest : o.input) + ": " + error + "\n";
             return BrandExitBadInputFile;
         case BrandResult::BadJar:
             err = "kesto-brand: " + (o.jar ? *o.jar : o.input) + ": " + error + "\n";

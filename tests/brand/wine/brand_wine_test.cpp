@@ -202,6 +202,27 @@ INSTANTIATE_TEST_SUITE_P(Inputs, BrandedLauncher, testing::ValuesIn(kInputs),
                              return std::string(info.index ? "Program64" : "Launcher");
                          });
 
+// Starts `launcher` as MyApp.exe on the test VM with a small application;
+// answers its exit code and what the VM saw, the folder written <app>.
+std::pair<DWORD, std::string> startOnTestVm(const std::string& launcher) {
+    TempFolder app;
+    std::string appExe = app.copy(launcher, "MyApp.exe");
+    app.copy(buildFile("testvm\\jvm.dll"), "jre\\bin\\client\\jvm.dll");
+    app.write("jre\\bin\\java.dll", "the runtime's marker file\r\n");
+    std::string classes = app.makeFolder("classes");
+    app.write("classes\\app\\Main.testclass", "print-args\n");
+    app.write("MyApp.ini", "[Java Runtime Environment]\r\nMain Class=app.Main\r\n[Class Path]\r\nClass Path=" +
+                               classes + "\r\n");
+    std::string record = app.file("record.txt");
+    DWORD code = runToEnd(appExe, "MyApp -nosplash \"a b\" c",
+                          {{"TESTVM_RECORD", record}, {"APPDATA", app.makeFolder("appdata")}});
+    std::string text = readFile(record);
+    // The folders differ; what the VM saw otherwise must not.
+    for (size_t at; (at = text.find(app.path())) != std::string::npos;)
+        text.replace(at, app.path().size(), "<app>");
+    return std::make_pair(code, text);
+}
+
 // The branded exe starts an application on the test VM exactly as the
 // original does under the same name.
 TEST(BrandedLauncherStart, StartsLikeTheOriginal) {
@@ -211,30 +232,51 @@ TEST(BrandedLauncherStart, StartsLikeTheOriginal) {
         brand(exe, "--icon \"" + buildFile(BRAND_TEST_ICON) + "\" --product-name \"My App\" --file-version 1.2.3.4"),
         0u);
     ASSERT_TRUE(fileExists(buildFile("testvm\\jvm.dll"))) << "the test VM is not built";
-    auto start = [&](const std::string& launcher) {
-        TempFolder app;
-        std::string appExe = app.copy(launcher, "MyApp.exe");
-        app.copy(buildFile("testvm\\jvm.dll"), "jre\\bin\\client\\jvm.dll");
-        app.write("jre\\bin\\java.dll", "the runtime's marker file\r\n");
-        std::string classes = app.makeFolder("classes");
-        app.write("classes\\app\\Main.testclass", "print-args\n");
-        app.write("MyApp.ini", "[Java Runtime Environment]\r\nMain Class=app.Main\r\n[Class Path]\r\nClass Path=" +
-                                   classes + "\r\n");
-        std::string record = app.file("record.txt");
-        DWORD code = runToEnd(appExe, "MyApp -nosplash \"a b\" c",
-                              {{"TESTVM_RECORD", record}, {"APPDATA", app.makeFolder("appdata")}});
-        std::string text = readFile(record);
-        // The folders differ; what the VM saw otherwise must not.
-        for (size_t at; (at = text.find(app.path())) != std::string::npos;)
-            text.replace(at, app.path().size(), "<app>");
-        return std::make_pair(code, text);
-    };
-    auto original = start(launcherFile());
-    auto branded = start(exe);
+    auto original = startOnTestVm(launcherFile());
+    auto branded = startOnTestVm(exe);
     EXPECT_EQ(original.first, 0u);
     EXPECT_EQ(branded.first, original.first);
     EXPECT_EQ(linesAfter(branded.second, "arg: "), (std::vector<std::string>{"-nosplash", "a b", "c"}));
     EXPECT_EQ(branded.second, original.second);
+}
+
+// The manifest switches edit the launcher's own manifest: read back through
+// the resource functions, every other line as it was, and the exe starts (a
+// manifest the loader cannot parse stops CreateProcess).
+TEST(BrandedLauncherStart, StartsWithTheEditedManifest) {
+    TempFolder folder;
+    std::string exe = folder.file("MyApp.exe");
+    ASSERT_EQ(brand(exe, "--execution-level highestAvailable --long-path-aware --dpi-awareness system"), 0u);
+    UniqueLibrary branded = openAsData(exe);
+    UniqueLibrary original = openAsData(launcherFile());
+    ASSERT_TRUE(branded.get() && original.get());
+    auto manifestOf = [](HMODULE module) {
+        return resourceBytes(module, MAKEINTRESOURCEA(24), MAKEINTRESOURCEA(1),
+                             MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+    };
+    std::string before = manifestOf(original.get()), after = manifestOf(branded.get());
+    ASSERT_NE(before.find("level=\"asInvoker\""), std::string::npos) << before;
+    std::string expected = before;
+    auto replace = [&](const std::string& from, const std::string& to) {
+        size_t at = expected.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        expected.replace(at, from.size(), to);
+    };
+    replace("level=\"asInvoker\"", "level=\"highestAvailable\"");
+    replace(">true/PM</dpiAware>", ">true</dpiAware>");
+    replace(">PerMonitorV2, PerMonitor, system</dpiAwareness>", ">system</dpiAwareness>");
+    size_t settingsEnd = expected.find("    </asmv3:windowsSettings>");
+    ASSERT_NE(settingsEnd, std::string::npos);
+    std::string lineEnd = expected.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    expected.insert(settingsEnd,
+                    "      <longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true"
+                    "</longPathAware>" + lineEnd);
+    EXPECT_EQ(after, expected);
+
+    ASSERT_TRUE(fileExists(buildFile("testvm\\jvm.dll"))) << "the test VM is not built";
+    auto started = startOnTestVm(exe);
+    EXPECT_EQ(started.first, 0u);
+    EXPECT_EQ(linesAfter(started.second, "arg: "), (std::vector<std::string>{"-nosplash", "a b", "c"}));
 }
 
 // The embedded settings block: RCDATA 8000, language neutral, as the
