@@ -61,6 +61,17 @@ private:
     int runs_ = 0;
 };
 
+// Headers enough to tell the machine, that of the other architecture than
+// this test's: a DOS header pointing at "PE\0\0" and the machine field.
+std::string otherMachineHeaders() {
+    std::string headers(64, '\0');
+    headers[0] = 'M';
+    headers[1] = 'Z';
+    headers[60] = 64;
+    const unsigned other = sizeof(void*) == 8 ? 0x014c : 0x8664;
+    return headers + std::string("PE\0\0", 4) + static_cast<char>(other & 0xFF) + static_cast<char>(other >> 8);
+}
+
 class CheckTool : public testing::Test {
 protected:
     void SetUp() override {
@@ -130,14 +141,7 @@ TEST_F(CheckTool, SearchesOnlyForAnExeOfItsOwnArchitecture) {
     App app;
     app.folder.write("run.ini",
                      "[Java Runtime Environment]\r\nMain Class=app.Main\r\n[Class Path]\r\nClass Path=classes\r\n");
-    // Headers enough to tell the machine: a DOS header pointing at "PE\0\0" and the machine field.
-    std::string headers(64, '\0');
-    headers[0] = 'M';
-    headers[1] = 'Z';
-    headers[60] = 64;
-    const unsigned other = sizeof(void*) == 8 ? 0x014c : 0x8664;
-    headers += std::string("PE\0\0", 4) + static_cast<char>(other & 0xFF) + static_cast<char>(other >> 8);
-    app.folder.write("run.exe", headers);
+    app.folder.write("run.exe", otherMachineHeaders());
     Report report = app.check("--runtime");
     EXPECT_NE(report.out.find("run.ini: note: runtime: not searched: the exe is built for the other architecture"),
               std::string::npos)
@@ -153,13 +157,8 @@ TEST_F(CheckTool, AVmLibraryOfTheOtherArchitectureIsAnErrorForTheExe) {
     app.folder.write("run.ini",
                      "[Java Runtime Environment]\r\nMain Class=app.Main\r\nJRE Path=rt\r\n"
                      "[Class Path]\r\nClass Path=classes\r\n");
-    std::string headers(64, '\0');
-    headers[0] = 'M';
-    headers[1] = 'Z';
-    headers[60] = 64;
+    app.folder.write("rt\\bin\\client\\jvm.dll", otherMachineHeaders());
     const unsigned other = sizeof(void*) == 8 ? 0x014c : 0x8664;
-    headers += std::string("PE\0\0", 4) + static_cast<char>(other & 0xFF) + static_cast<char>(other >> 8);
-    app.folder.write("rt\\bin\\client\\jvm.dll", headers);
     const std::string expected = std::string("error: [Java Runtime Environment] JRE Path: \"rt\": bin\\client\\jvm.dll is ") +
                                  (other == 0x8664 ? "64-bit x64, run.exe is 32-bit x86" : "32-bit x86, run.exe is 64-bit x64");
     for (const char* arguments : {"", "--runtime"}) {
