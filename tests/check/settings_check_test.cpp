@@ -163,6 +163,14 @@ const Case kCases[] = {
      {kMainClass, {"splash.png", kPng + "rest"}},
      0,
      {}},
+    // Taken as written, as "JRE Path" is.
+    {"SplashNamedByAReference",
+     kJre + kClasses + "[Display]\nSplash Screen=%KESTO_EXE_DIR%\\splash.png\n",
+     {kMainClass, {"splash.png", kPng + "rest"}},
+     1,
+     {"warning [Display] Splash Screen: \"%KESTO_EXE_DIR%\\splash.png\": %KESTO_EXE_DIR% is not expanded here "
+      "(Splash Screen is taken as written), so no splash screen is shown; write \"splash.png\", which is the exe "
+      "folder's"}},
     {"SplashThatIsNoPicture",
      kJre + kClasses + "[Display]\nSplash Screen=images\\splash.bmp\nSplash Screen Shadow=yes\n",
      {kMainClass, {"images/splash.bmp", "<html>"}},

@@ -480,26 +480,30 @@ private:
         return v == "server" ? JvmType::Server : v == "favor_server" ? JvmType::FavorServer : JvmType::Default;
     }
 
+    // A value the launcher takes as written, never expanded: a reference
+    // in it is part of a name that nowhere exists. True when one was found
+    // and reported.
+    bool takenAsWritten(const SettingKey& k, const std::string& v, Severity severity, const char* consequence) {
+        std::size_t open = v.find('%'), close = open == std::string::npos ? open : v.find('%', open + 1);
+        if (close == std::string::npos || close == open + 1) return false;
+        std::string name = v.substr(open + 1, close - open - 1);
+        std::string instead = "the full path";
+        if (open == 0 && foldCase(name) == "kesto_exe_dir") {
+            std::string rest = v.substr(close + 1);
+            while (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) rest.erase(0, 1);
+            instead = rest.empty() ? "the exe's folder itself" : inQuotes(rest) + ", which is the exe folder's";
+        }
+        add(severity, locate(k), k.section, k.key,
+            inQuotes(v) + ": %" + name + "% is not expanded here (" + k.key + " is taken as written), so " +
+                consequence + "; write " + instead);
+        return true;
+    }
+
     void checkRuntimeFolder() {
         const SettingKey& k = *findSettingKey(kJre, "JRE Path", false);
         std::string v = value(k);
         if (v.empty()) return;
-        // The launcher takes this path as written: a reference in it is
-        // part of a folder name that nowhere exists.
-        std::size_t open = v.find('%'), close = open == std::string::npos ? open : v.find('%', open + 1);
-        if (close != std::string::npos && close > open + 1) {
-            std::string name = v.substr(open + 1, close - open - 1);
-            std::string instead = "the folder's full path";
-            if (open == 0 && foldCase(name) == "kesto_exe_dir") {
-                std::string rest = v.substr(close + 1);
-                while (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) rest.erase(0, 1);
-                instead = rest.empty() ? "the exe's folder itself" : inQuotes(rest) + ", which is the exe folder's";
-            }
-            add(Severity::Error, locate(k), k.section, k.key,
-                inQuotes(v) + ": %" + name + "% is not expanded here (JRE Path is taken as written), so no runtime "
-                    "is found there; write " + instead);
-            return;
-        }
+        if (takenAsWritten(k, v, Severity::Error, "no runtime is found there")) return;
         const std::string& path = v;
         switch (files_.kind(path)) {
             case PathKind::Unchecked:
@@ -787,12 +791,9 @@ private:
 
     void checkSplash() {
         const SettingKey& k = *findSettingKey("Display", "Splash Screen", false);
-        std::string v = value(k), path, unknown;
-        if (v.empty()) return;
-        if (!resolveReferences(v, path, unknown)) {
-            add(Severity::Note, locate(k), k.section, k.key, "depends on %" + unknown + "%: not checked");
-            return;
-        }
+        const std::string v = value(k);
+        if (v.empty() || takenAsWritten(k, v, Severity::Warning, "no splash screen is shown")) return;
+        const std::string& path = v;
         PathKind kind = files_.kind(path);
         std::string head;
         if (kind == PathKind::Unchecked) {
