@@ -305,8 +305,10 @@ bool PeImage::withResources(const Bytes& file, const std::vector<Resource>& reso
     }
     // The COFF symbol table (which no loader reads) moves with the data
     // behind the sections; one that starts inside them would run across the
-    // rebuilt range, so it is dropped rather than left pointing at other bytes.
-    if (symbolTablePointer_ && symbolTablePointer_ >= oldRawEnd) {
+    // rebuilt range, and one past the file's end points at nothing, so
+    // either is dropped rather than left pointing at other bytes.
+    if (symbolTablePointer_ && symbolTablePointer_ >= oldRawEnd && symbolTablePointer_ < file.size() &&
+        int64_t(symbolTablePointer_) + shift <= int64_t(UINT32_MAX)) {
         poke32(out, fileHeaderOffset_ + 8, uint32_t(int64_t(symbolTablePointer_) + shift));
     } else if (symbolTablePointer_) {
         poke32(out, fileHeaderOffset_ + 8, 0);

@@ -175,6 +175,13 @@ TEST(BrandingMalformedImages, DegenerateButLoadableLayoutsBrandSoundly) {
              poke32(f, kSyntheticFileHeader + 8, peek32(f, sectionField(2, RawPointer)) + 0x100);
              poke32(f, kSyntheticFileHeader + 12, 20);
          }},
+        // One past the file's end, where moving it would wrap round to a
+        // position inside the image.
+        {"a symbol table past the end of the file",
+         [](Bytes& f) {
+             poke32(f, kSyntheticFileHeader + 8, 0xFFFFFF7F);
+             poke32(f, kSyntheticFileHeader + 12, 20);
+         }},
     };
     for (const Damage& c : cases) {
         Folder folder;
