@@ -2,7 +2,9 @@
 // exit code of a bad image and no file at all; what it writes is an image
 // that reads again, keeps the input's other sections, resources and
 // appended data (a carried jar placed anew), and brands again to the very
-// same bytes.
+// same bytes. What it copies is bounded by the input itself: resources
+// sharing one name, and icon images sharing one image, take no more than
+// the file holds, and so the output stays within a small multiple of it.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include "fuzz/fuzz_input.h"
 #include "tools/brand/brand.h"
 #include "tools/brand/brand_command.h"
+#include "tools/brand/icon_file.h"
 #include "tools/brand/jar_overlay.h"
 #include "tools/brand/pe_image.h"
 
@@ -75,6 +78,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
     const Bytes input(data, data + size);
 
+    // The same bytes as an icon file: its images, shared or not, are copies
+    // of no more than it holds.
+    std::vector<IconImage> images;
+    std::string iconError;
+    if (parseIconFile(input, images, iconError)) {
+        size_t copied = 0;
+        for (const IconImage& image : images) copied += image.data.size();
+        FUZZ_CHECK(copied <= input.size());
+    }
+
     int code = brand(in, out);
     if (code != BrandExitSuccess) {
         // A refusal: the code of a bad image (or a signed one), and nothing written.
@@ -90,6 +103,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<Resource> oldResources, newResources;
     FUZZ_CHECK(before.readResources(input, oldResources, error));
     FUZZ_CHECK(after.readResources(output, newResources, error));
+    // Each resource takes its own copy of its data and of its type's and
+    // name's text: together no more than the input holds.
+    size_t copied = 0;
+    for (const Resource& r : oldResources) copied += r.data.size() + 2 * (r.type.text.size() + r.name.text.size());
+    FUZZ_CHECK(copied <= input.size());
+    // The rebuilt section holds those copies, the version information and
+    // the small settings block.
+    FUZZ_CHECK(output.size() <= 2 * input.size() + 256 * 1024);
 
     // Every other resource, byte for byte.
     size_t kept = 0;

@@ -1,6 +1,7 @@
-// The settings checker on any settings file, block and jar: the jar reader
-// answers within the archive's bounds and the same for the archive after
-// other data, and the checks never fail on what they are given.
+// The settings checker on any settings file, block and jar: the jar and
+// manifest readers answer within the archive's bounds and the same for the
+// archive after other data, and the checks never fail on what they are
+// given, also for a one-file exe of either machine.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,7 +9,8 @@
 #include "fuzz/fuzz_input.h"
 #include "tools/check/ini_text.h"
 #include "tools/check/settings_check.h"
-#include "tools/check/zip_directory.h"
+#include "tools/common/zip_directory.h"
+#include "tools/common/jar_manifest.h"
 
 namespace {
 
@@ -75,6 +77,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     IniText ini;
     ini.parse(subject.settingsText);
     FUZZ_CHECK(!ini.sections.empty() && ini.sections[0].line == 0);
+
+    // The manifest reader stays within the archive and the launcher's limit,
+    // also for the archive after other data.
+    std::string manifest, why, mainClass;
+    tools::ReadAt bounded = [&](std::uint64_t offset, std::size_t length, std::string& out) {
+        FUZZ_CHECK(offset <= archive.size() && length <= archive.size() - offset);
+        out = archive.substr(static_cast<std::size_t>(offset), length);
+        return true;
+    };
+    tools::ManifestResult manifestResult = tools::readJarManifest(archive.size(), bounded, manifest, why);
+    FUZZ_CHECK(manifest.size() <= tools::kManifestLimit);
+    FUZZ_CHECK(manifestResult == tools::ManifestResult::Found || manifest.empty());
+    const bool named = tools::jarManifestMainClass(archive.size(), bounded, mainClass, why);
+    FUZZ_CHECK(named ? !mainClass.empty() : !why.empty());
+
+    // As a one-file exe: the jar after an image, the exe of either machine.
+    subject.carriesJar = mode & 2;
+    subject.exeName = subject.carriesJar || (mode & 4) ? "run.exe" : "";
+    subject.exeMachine = mode & 4 ? (mode & 8 ? 0x8664 : 0x14C) : 0;
+    subject.jarMainClass = named ? mainClass : "";
+    subject.noJarMainClass = named ? "" : why;
 
     OneArchiveEverywhere files(archive);
     for (const Finding& f : checkSettings(subject, files)) FUZZ_CHECK(!f.message.empty());

@@ -6,6 +6,8 @@
 #define TEXT_203 "JNI exception: %s\nReason: %s.\n"
 #define TEXT_204 "COM error: %s (errno = %d).\n"
 #define TEXT_205 "JNI exception: %s.\n"
+// 206 and 207: "Please  download" with two blanks is the dialog's text exactly
+// as it has to read, not a slip to correct.
 #define TEXT_206                                                                                                   \
     "The Java Runtime Environment (JRE) was not found. Please  download and install a JRE with a server JVM (%s) " \
     "from:"

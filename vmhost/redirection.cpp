@@ -1,7 +1,8 @@
 #include "vmhost/redirection.h"
 
-#include "vmhost/vm_host.h"
+#include "base/trace.h"
 #include "vmhost/jni_refs.h"
+#include "vmhost/vm_host.h"
 
 namespace {
 
@@ -70,6 +71,18 @@ bool redirectStandardError(VmHost& vm, const TextDecoder& decoder) {
     return redirectStream(vm.mainEnv, decoder, vm.errorFile, "setErr");
 }
 
+namespace {
+
+// What became of a redirection, not only what was asked: a file that did
+// not open leaves its stream where it was (the exception says why), and the
+// trace says so; a stream redirected adds no line.
+void notRedirected(JNIEnv* env, const char* stream) {
+    if (env->ExceptionCheck()) env->ExceptionDescribe();
+    if (tracing()) trace("redirection", {stream, " not redirected: its file did not open"});
+}
+
+}  // namespace
+
 void redirectStandardStreams(VmHost& vm, const TextDecoder& decoder) {
     JNIEnv* env = vm.mainEnv;
     // One file for both: opened once, both streams print through one
@@ -78,13 +91,12 @@ void redirectStandardStreams(VmHost& vm, const TextDecoder& decoder) {
     jobject kept = nullptr;
     // Output first, so a failure of either is printed on the process's own
     // standard error rather than into a redirection file.
-    if (!vm.outputFile.empty() &&
-        !redirectStream(env, decoder, vm.outputFile, "setOut", shared ? &kept : nullptr) && env->ExceptionCheck())
-        env->ExceptionDescribe();
+    if (!vm.outputFile.empty() && !redirectStream(env, decoder, vm.outputFile, "setOut", shared ? &kept : nullptr))
+        notRedirected(env, "System.out");
     LocalRef<jobject> outStream(env, kept);
     if (outStream) {
         installStream(env, outStream.get(), "setErr");
-    } else if (!vm.errorFile.empty() && !redirectStandardError(vm, decoder) && env->ExceptionCheck()) {
-        env->ExceptionDescribe();
+    } else if (!vm.errorFile.empty() && !redirectStandardError(vm, decoder)) {
+        notRedirected(env, "System.err");
     }
 }

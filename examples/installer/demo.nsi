@@ -1,8 +1,10 @@
 ; An installer for an application started by the launcher: the renamed
 ; launcher, its settings file and the application's jar, a file type that
 ; opens with the application, and an uninstaller that takes it all away.
-; Build it on Linux or Windows with NSIS:
-;     makensis -DLAUNCHER=kesto64.exe -DWIN64 demo.nsi
+; Build it on Linux with build-installer beside this script, which makes
+; demo.jar from src/ and passes every file as an absolute path (makensis
+; resolves a relative one from this script's folder):
+;     examples/installer/build-installer build/win64/kesto64.exe
 ; With "Single Instance=yes" in demo.ini, a document opened while the
 ; application runs reaches its secondaryMain instead of a second start.
 
@@ -14,7 +16,7 @@ Unicode true
   !define LAUNCHER "kesto64.exe"
 !endif
 !ifndef SETTINGS
-  !define SETTINGS "demo.ini"
+  !define SETTINGS "${__FILEDIR__}\demo.ini"
 !endif
 !ifndef JAR
   !define JAR "demo.jar"
@@ -64,6 +66,13 @@ Section "Install"
   File "/oname=${EXE}" "${LAUNCHER}"
   File "/oname=demo.ini" "${SETTINGS}"
   File "/oname=demo.jar" "${JAR}"
+!ifdef RUNTIME
+  ; A runtime of its own, for machines without Java: the launcher looks in
+  ; its runtime\ subfolder before it searches the installed ones.
+  SetOutPath "$INSTDIR\runtime"
+  File /r "${RUNTIME}\*.*"
+  SetOutPath "$INSTDIR"
+!endif
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   ; The file type: a document of it opens with the application, its path
@@ -90,6 +99,9 @@ Section "Uninstall"
   Delete "$INSTDIR\demo.ini"
   Delete "$INSTDIR\demo.jar"
   Delete "$INSTDIR\uninstall.exe"
+!ifdef RUNTIME
+  RMDir /r "$INSTDIR\runtime"
+!endif
   RMDir "$INSTDIR"
 
   ; The file type only while it is still ours.

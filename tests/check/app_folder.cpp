@@ -20,11 +20,26 @@ void put32(std::string& out, std::uint32_t v) {
 
 std::string zipArchive(const std::vector<std::string>& names, const std::string& comment) {
     std::vector<std::pair<std::string, std::string>> entries;
-    for (const std::string& name : names) entries.push_back({name, std::string()});
-    return zipWithContents(entries, comment);
+    for (const std::string& name : names) entries.emplace_back(name, "");
+    return zipOf(entries, comment);
 }
 
-std::string zipWithContents(const std::vector<std::pair<std::string, std::string>>& entries, const std::string& comment) {
+std::string jarWithManifest(const std::string& manifest, const std::vector<std::string>& names) {
+    std::vector<std::pair<std::string, std::string>> entries{{"META-INF/MANIFEST.MF", manifest}};
+    for (const std::string& name : names) entries.emplace_back(name, "");
+    return zipOf(entries);
+}
+
+std::string peHeader(std::uint16_t machine) {
+    std::string file(0x80, '\0');
+    file[0] = 'M';
+    file[1] = 'Z';
+    file[0x3C] = char(0x40);
+    file.replace(0x40, 6, std::string("PE\0\0", 4) + char(machine & 0xFF) + char(machine >> 8));
+    return file;
+}
+
+std::string zipOf(const std::vector<std::pair<std::string, std::string>>& entries, const std::string& comment) {
     std::string local, central;
     for (const auto& [name, content] : entries) {
         std::uint32_t offset = static_cast<std::uint32_t>(local.size());
@@ -33,12 +48,13 @@ std::string zipWithContents(const std::vector<std::pair<std::string, std::string
         put16(local, 0);   // flags
         put16(local, 0);   // stored
         put32(local, 0);   // time, date
-        put32(local, 0);   // crc, not checked by the reader
+        put32(local, 0);   // crc, not checked by the readers
         put32(local, static_cast<std::uint32_t>(content.size()));
         put32(local, static_cast<std::uint32_t>(content.size()));
         put16(local, static_cast<std::uint32_t>(name.size()));
         put16(local, 0);
-        local += name + content;
+        local += name;
+        local += content;
 
         put32(central, 0x02014b50);
         put16(central, 20);

@@ -26,12 +26,17 @@ struct Case {
     // Each is found in exactly one finding, rendered "severity [section] key: message".
     std::vector<std::string> expected;
     const char* block = nullptr;  // the embedded block's text, when the exe has one
+    std::uint16_t exeMachine = 0;  // run.exe's PE machine, when known
+    // run.exe carries this jar, whose manifest names `jarMainClass` (or why not).
+    std::string carriedJar = "";
+    const char* jarMainClass = "";
 };
 
 const std::string kJre = "[Java Runtime Environment]\nMain Class=app.Main\n";
 const std::string kClasses = "[Class Path]\nClass Path=classes\n";
 const File kMainClass{"classes/app/Main.class", "x"};
 const std::string kPng = "\x89PNG\r\n\x1a\n";
+const std::string kVm32 = peHeader(0x14C), kVm64 = peHeader(0x8664);
 
 std::string render(const Finding& f) {
     const char* severity = f.severity == Severity::Error     ? "error"
@@ -169,6 +174,14 @@ const Case kCases[] = {
      {kMainClass, {"splash.png", kPng + "rest"}},
      0,
      {}},
+    // Taken as written, as "JRE Path" is.
+    {"SplashNamedByAReference",
+     kJre + kClasses + "[Display]\nSplash Screen=%KESTO_EXE_DIR%\\splash.png\n",
+     {kMainClass, {"splash.png", kPng + "rest"}},
+     1,
+     {"warning [Display] Splash Screen: \"%KESTO_EXE_DIR%\\splash.png\": %KESTO_EXE_DIR% is not expanded here "
+      "(Splash Screen is taken as written), so no splash screen is shown; write \"splash.png\", which is the exe "
+      "folder's"}},
     {"SplashThatIsNoPicture",
      kJre + kClasses + "[Display]\nSplash Screen=images\\splash.bmp\nSplash Screen Shadow=yes\n",
      {kMainClass, {"images/splash.bmp", "<html>"}},
@@ -199,13 +212,42 @@ const Case kCases[] = {
      1,
      {"warning [Java Runtime Environment] JRE Path: \"jre\" holds no VM library"}},
     {"RuntimeFolderWithItsVm",
-     kJre + "JRE Path=%KESTO_EXE_DIR%\\jre\\\n" + kClasses,
-     {kMainClass, {"jre/bin/client/jvm.dll", ""}},
+     kJre + "JRE Path=jre\\\n" + kClasses,
+     {kMainClass, {"jre/bin/client/jvm.dll", kVm64}},
      0,
-     {}},
+     {"note [Java Runtime Environment] JRE Path: \"jre\\\" holds a 64-bit x64 VM library: only a 64-bit x64 "
+      "launcher"}},
+    {"RuntimeFolderForTheExesOwnArchitecture",
+     kJre + "JRE Path=jre\n" + kClasses,
+     {kMainClass, {"jre/bin/server/jvm.dll", kVm32}},
+     0,
+     {},
+     nullptr,
+     0x14C},
+    // The launcher takes the path as written: nothing is ever found there.
+    {"RuntimeFolderNamedByAReference",
+     kJre + "JRE Path=%KESTO_EXE_DIR%\\jre\\\n" + kClasses,
+     {kMainClass, {"jre/bin/client/jvm.dll", kVm32}},
+     2,
+     {"error [Java Runtime Environment] JRE Path: \"%KESTO_EXE_DIR%\\jre\\\": %KESTO_EXE_DIR% is not expanded "
+      "here (JRE Path is taken as written), so no runtime is found there; write \"jre\\\", which is the exe "
+      "folder's"}},
+    {"RuntimeFolderOfTheOtherArchitecture",
+     kJre + "JRE Path=jre\n" + kClasses,
+     {kMainClass, {"jre/bin/client/jvm.dll", kVm64}, {"jre/bin/server/jvm.dll", kVm64}},
+     2,
+     {"error [Java Runtime Environment] JRE Path: \"jre\": bin\\client\\jvm.dll is 64-bit x64, run.exe is 32-bit "
+      "x86: the launcher cannot load it"},
+     nullptr,
+     0x14C},
+    {"RuntimeFolderWithNoLibraryAtAll",
+     kJre + "JRE Path=jre\n" + kClasses,
+     {kMainClass, {"jre/bin/client/jvm.dll", "not a library"}},
+     2,
+     {"error [Java Runtime Environment] JRE Path: \"jre\": bin\\client\\jvm.dll is no Windows PE library"}},
     {"RuntimeFolderWithoutTheServerVm",
      kJre + "JRE Path=jre\nJVM Type=server\n" + kClasses,
-     {kMainClass, {"jre/bin/client/jvm.dll", ""}},
+     {kMainClass, {"jre/bin/client/jvm.dll", kVm32}},
      1,
      {"warning [Java Runtime Environment] JRE Path: \"jre\" holds no bin\\server\\jvm.dll (JVM Type server)"}},
     {"RepeatsAndStrayLines",
@@ -236,9 +278,9 @@ const Case kCases[] = {
     // path's jars and folders are read for their module-info.class.
     {"MainModuleInAJarNamingItsMainClass",
      "[Java Runtime Environment]\nMain Module=com.example.app\nModule Path=mods\n",
-     {{"mods/app.jar", zipWithContents({{"module-info.class", moduleInfo("com.example.app", "com.example.app.Main")},
+     {{"mods/app.jar", zipOf({{"module-info.class", moduleInfo("com.example.app", "com.example.app.Main")},
                                    {"com/example/app/Main.class", "x"}})},
-      {"mods/lib.jar", zipWithContents({{"module-info.class", moduleInfo("com.example.lib")}})}},
+      {"mods/lib.jar", zipOf({{"module-info.class", moduleInfo("com.example.lib")}})}},
      0,
      {}},
     {"MainModuleFolderWithTheClassNamed",
@@ -253,21 +295,95 @@ const Case kCases[] = {
      {}},
     {"MainModuleNotOnTheModulePath",
      "[Java Runtime Environment]\nMain Module=com.example.app\nModule Path=mods;missing\n",
-     {{"mods/other.jar", zipWithContents({{"module-info.class", moduleInfo("com.example.other", "a.B")}})}},
+     {{"mods/other.jar", zipOf({{"module-info.class", moduleInfo("com.example.other", "a.B")}})}},
      2,
      {"warning [Java Runtime Environment] Module Path: \"missing\" not found",
       "error [Java Runtime Environment] Main Module: com.example.app is no module of the module path"}},
     {"ModuleWithoutMainClassAndNoneNamed",
      "[Java Runtime Environment]\nMain Module=com.example.app\nModule Path=mods\n",
-     {{"mods/app.jar", zipWithContents({{"module-info.class", moduleInfo("com.example.app")}})}},
+     {{"mods/app.jar", zipOf({{"module-info.class", moduleInfo("com.example.app")}})}},
      2,
      {"error [Java Runtime Environment] Main Module: the module com.example.app names no main class, and none is set"}},
     {"DamagedDescriptorLeavesTheModuleUnknown",
      "[Java Runtime Environment]\nMain Module=com.example.app\nModule Path=mods\n",
-     {{"mods/app.jar", zipWithContents({{"module-info.class", "\xCA\xFE\xBA\xBE"}})}},
+     {{"mods/app.jar", zipOf({{"module-info.class", "\xCA\xFE\xBA\xBE"}})}},
      1,
      {"warning [Java Runtime Environment] Module Path: \"mods\\app.jar\": its module-info.class is damaged",
       "note [Java Runtime Environment] Main Module: com.example.app is in none of the module path's modules"}},
+    {"OutputFilesInFoldersThatAreNot",
+     kJre + kClasses + "[Application]\nOutput File=logs\\out.txt\nError File=err.txt\\e.txt\n",
+     {kMainClass, {"err.txt", ""}},
+     1,
+     {"warning [Application] Output File: \"logs\\out.txt\": the folder \"logs\" not found: System.out is not "
+      "redirected",
+      "warning [Application] Error File: \"err.txt\\e.txt\": \"err.txt\" is a file, not a folder"}},
+    {"OutputFilesWhoseFoldersAreThere",
+     kJre + kClasses + "[Application]\nOutput File=logs\\out.txt\nError File=err.txt\n",
+     {kMainClass, {"logs/", ""}},
+     0,
+     {}},
+    {"PlusValueHiddenByThePlainValueOfTheFile",
+     kJre + "Virtual Machine Parameters=-Xmx1g\n" + kClasses +
+         "[Java Runtime Environment+]\nVirtual Machine Parameters=-Dmore=1\nMain Class=\n",
+     {kMainClass},
+     1,
+     {"warning [Java Runtime Environment+] Virtual Machine Parameters: hidden by the value in [Java Runtime "
+      "Environment] at line 3"}},
+    // The one-file exe: first on the class path, the main class from its manifest.
+    {"OneFileExe",
+     "[Java Runtime Environment]\nMinimum Version=1.8\n",
+     {},
+     0,
+     {"note [Java Runtime Environment] Main Class: not set: the launcher starts app.Main, the Main-Class of the "
+      "manifest of the jar run.exe carries"},
+     nullptr,
+     0,
+     jarWithManifest("Main-Class: app.Main\r\n", {"app/Main.class"}),
+     "app.Main"},
+    {"OneFileExeWhoseMainClassIsElsewhere",
+     "[Java Runtime Environment]\nMain Class=app.Other\n[Class Path]\nClass Path=classes\n",
+     {{"classes/app/Other.class", "x"}},
+     0,
+     {},
+     nullptr,
+     0,
+     jarWithManifest("Main-Class: app.Main\r\n", {"app/Main.class"}),
+     "app.Main"},
+    {"OneFileExeWithoutAMainClass",
+     "[Java Runtime Environment]\nMinimum Version=1.8\n",
+     {},
+     2,
+     {"error [Java Runtime Environment] Main Class: not set, and the manifest of the jar run.exe carries names none "
+      "(it has no manifest"},
+     nullptr,
+     0,
+     zipArchive({"app/Main.class"}),
+     ""},
+    {"OneFileExeWhoseManifestClassIsMissing",
+     "[Java Runtime Environment]\nMinimum Version=1.8\n",
+     {},
+     2,
+     {"note [Java Runtime Environment] Main Class: not set: the launcher starts app.Gone",
+      "error [Java Runtime Environment] Main Class: app.Gone (app/Gone.class) is in no folder or jar"},
+     nullptr,
+     0,
+     jarWithManifest("Main-Class: app.Gone\r\n", {"app/Main.class"}),
+     "app.Gone"},
+    // Without "Main Class" the launcher reads the class path's first jar's manifest.
+    {"MainClassFromTheFirstJarsManifest",
+     "[Java Runtime Environment]\n[Class Path]\nClass Path=classes;lib\\app.jar;lib\\other.jar\n",
+     {{"classes/", ""},
+      {"lib/app.jar", jarWithManifest("Manifest-Version: 1.0\nmain-class: app.Main \n", {"app/Main.class"})},
+      {"lib/other.jar", zipArchive({})}},
+     0,
+     {"note [Java Runtime Environment] Main Class: not set: the launcher starts app.Main, the Main-Class of the "
+      "manifest of \"lib\\app.jar\""}},
+    {"FirstJarNamesNoMainClass",
+     "[Java Runtime Environment]\n[Class Path]\nClass Path=lib\\app.jar\n",
+     {{"lib/app.jar", jarWithManifest("Manifest-Version: 1.0\n\nMain-Class: app.Main\n", {"app/Main.class"})}},
+     2,
+     {"error [Java Runtime Environment] Main Class: not set, and the manifest of \"lib\\app.jar\" names none (its "
+      "manifest names no Main-Class)"}},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -285,6 +401,15 @@ TEST_P(SettingsCheck, ReportsWhatTheLauncherWouldDoOtherwise) {
         subject.hasBlock = true;
         subject.blockName = "run.exe (embedded block)";
         subject.blockText = c.block;
+    }
+    subject.exeMachine = c.exeMachine;
+    if (c.exeMachine || !c.carriedJar.empty()) subject.exeName = "run.exe";
+    if (!c.carriedJar.empty()) {
+        // As a jar appended after an image: offsets not made positions.
+        folder.write("run.exe", std::string("MZ") + std::string(510, '\0') + c.carriedJar);
+        subject.carriesJar = true;
+        subject.jarMainClass = c.jarMainClass;
+        subject.noJarMainClass = *c.jarMainClass ? "" : "it has no manifest (META-INF/MANIFEST.MF)";
     }
     FolderFiles files(folder.path().string());
     std::vector<Finding> findings = checkSettings(subject, files);

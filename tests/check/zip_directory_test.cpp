@@ -8,7 +8,8 @@
 
 #include "app_folder.h"
 #include "tools/check/module_descriptor.h"
-#include "tools/check/zip_directory.h"
+#include "tools/common/jar_manifest.h"
+#include "tools/common/zip_directory.h"
 
 namespace {
 
@@ -122,12 +123,12 @@ TEST(ModuleDescriptors, OfARealJarAndModuleFolder) {
 TEST(ModuleDescriptors, InflateRefusesDamagedData) {
     std::string out;
     // A stored block of "hi", then the same with a wrong length check and a fixed block cut short.
-    EXPECT_TRUE(inflateRaw(std::string("\x01\x02\x00\xFD\xFFhi", 7), 100, out));
+    EXPECT_TRUE(tools::inflateRaw(std::string("\x01\x02\x00\xFD\xFFhi", 7), 100, out));
     EXPECT_EQ(out, "hi");
-    EXPECT_FALSE(inflateRaw(std::string("\x01\x02\x00\xFD\xFEhi", 7), 100, out));
-    EXPECT_FALSE(inflateRaw(std::string("\x01\x02\x00\xFD\xFFhi", 7), 1, out));
-    EXPECT_FALSE(inflateRaw(std::string("\x03", 1), 100, out));
-    EXPECT_FALSE(inflateRaw(std::string("\x07", 1), 100, out));
+    EXPECT_FALSE(tools::inflateRaw(std::string("\x01\x02\x00\xFD\xFEhi", 7), 100, out));
+    EXPECT_FALSE(tools::inflateRaw(std::string("\x01\x02\x00\xFD\xFFhi", 7), 1, out));
+    EXPECT_FALSE(tools::inflateRaw(std::string("\x03", 1), 100, out));
+    EXPECT_FALSE(tools::inflateRaw(std::string("\x07", 1), 100, out));
 }
 
 }  // namespace

@@ -61,6 +61,17 @@ private:
     int runs_ = 0;
 };
 
+// Headers enough to tell the machine, that of the other architecture than
+// this test's: a DOS header pointing at "PE\0\0" and the machine field.
+std::string otherMachineHeaders() {
+    std::string headers(64, '\0');
+    headers[0] = 'M';
+    headers[1] = 'Z';
+    headers[60] = 64;
+    const unsigned other = sizeof(void*) == 8 ? 0x014c : 0x8664;
+    return headers + std::string("PE\0\0", 4) + static_cast<char>(other & 0xFF) + static_cast<char>(other >> 8);
+}
+
 class CheckTool : public testing::Test {
 protected:
     void SetUp() override {
@@ -130,19 +141,33 @@ TEST_F(CheckTool, SearchesOnlyForAnExeOfItsOwnArchitecture) {
     App app;
     app.folder.write("run.ini",
                      "[Java Runtime Environment]\r\nMain Class=app.Main\r\n[Class Path]\r\nClass Path=classes\r\n");
-    // Headers enough to tell the machine: a DOS header pointing at "PE\0\0" and the machine field.
-    std::string headers(64, '\0');
-    headers[0] = 'M';
-    headers[1] = 'Z';
-    headers[60] = 64;
-    const unsigned other = sizeof(void*) == 8 ? 0x014c : 0x8664;
-    headers += std::string("PE\0\0", 4) + static_cast<char>(other & 0xFF) + static_cast<char>(other >> 8);
-    app.folder.write("run.exe", headers);
+    app.folder.write("run.exe", otherMachineHeaders());
     Report report = app.check("--runtime");
     EXPECT_NE(report.out.find("run.ini: note: runtime: not searched: the exe is built for the other architecture"),
               std::string::npos)
         << report.out;
     EXPECT_EQ(report.out.find("runtime: looking for"), std::string::npos) << report.out;
+}
+
+// A runtime of the other architecture under "JRE Path": an error for this
+// exe, with or without the search, and the search's own reasons agree.
+TEST_F(CheckTool, AVmLibraryOfTheOtherArchitectureIsAnErrorForTheExe) {
+    RegisteredRuntimes registry;
+    App app;
+    app.folder.write("run.ini",
+                     "[Java Runtime Environment]\r\nMain Class=app.Main\r\nJRE Path=rt\r\n"
+                     "[Class Path]\r\nClass Path=classes\r\n");
+    app.folder.write("rt\\bin\\client\\jvm.dll", otherMachineHeaders());
+    const unsigned other = sizeof(void*) == 8 ? 0x014c : 0x8664;
+    const std::string expected = std::string("error: [Java Runtime Environment] JRE Path: \"rt\": bin\\client\\jvm.dll is ") +
+                                 (other == 0x8664 ? "64-bit x64, run.exe is 32-bit x86" : "32-bit x86, run.exe is 64-bit x64");
+    for (const char* arguments : {"", "--runtime"}) {
+        Report report = app.check(arguments);
+        EXPECT_EQ(report.exitCode, 2u) << report.out;
+        EXPECT_NE(report.out.find(expected), std::string::npos) << report.out;
+        EXPECT_EQ(report.out.find("holds no VM library"), std::string::npos) << report.out;
+        EXPECT_EQ(report.out.find("the launcher would load " + app.folder.file("rt")), std::string::npos) << report.out;
+    }
 }
 
 // The test launcher's block holds the main class and the class path; the

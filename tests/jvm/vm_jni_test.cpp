@@ -17,6 +17,7 @@
 #include "instance/forwarding.h"
 #include "jvm/windows_1252.h"
 #include "support/recording_main_host.h"
+#include "unit/support/recording_sink.h"
 #include "vmhost/java_main.h"
 #include "vmhost/java_vm.h"
 #include "vmhost/vm_host.h"
@@ -188,10 +189,19 @@ TEST_F(RealVm, MissingOutputFolderLeavesTheStreamAndTheStartGoesOn) {
     vm.errorFile = file("err.txt");
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    std::uint32_t code = runJavaMainThread();
+    std::uint32_t code;
+    std::vector<std::string> traced;
+    {
+        RecordingSink sink;
+        code = runJavaMainThread();
+        traced = sink.lines;
+    }
     std::string out = testing::internal::GetCapturedStdout();
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(code, 0u);
+    // The trace tells which stream stayed where it was, and only that one.
+    EXPECT_THAT(traced, testing::Contains(HasSubstr("redirection: System.out not redirected: its file did not open")));
+    EXPECT_THAT(traced, testing::Not(testing::Contains(HasSubstr("System.err not redirected"))));
     EXPECT_THAT(out, HasSubstr("out line"));
     // Printed on the process's own standard error, before System.err moved.
     EXPECT_THAT(err, HasSubstr("java.io.FileNotFoundException: " + file("missing/out.txt")));

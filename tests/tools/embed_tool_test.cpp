@@ -139,6 +139,10 @@ TEST(EmbedTool, InputAndOutputFailuresNameTheFileAndLeaveNoBlock) {
     writeAll(folder.file("nul.ini"), std::string("[A]\nk=a\0b\n", 11));
     mkdir(folder.file("folder").c_str(), 0755);
     writeAll(folder.file("old.bin"), "the old block");
+    // Neither waited on nor read without end, and never renamed over.
+    ASSERT_EQ(mkfifo(folder.file("fifo").c_str(), 0600), 0);
+    writeAll(folder.file("readonly.bin"), "kept");
+    chmod(folder.file("readonly.bin").c_str(), 0444);
     const struct {
         const char* name;
         std::string ini;
@@ -160,6 +164,14 @@ TEST(EmbedTool, InputAndOutputFailuresNameTheFileAndLeaveNoBlock) {
          "kesto-embed: cannot write '" + folder.file("good.ini/block.bin") + "': Not a directory\n"},
         {"output is a folder", folder.file("good.ini"), folder.file("folder"),
          "kesto-embed: cannot write '" + folder.file("folder") + "': Is a directory\n"},
+        {"settings file is a FIFO", folder.file("fifo"), folder.file("block.bin"),
+         "kesto-embed: cannot read '" + folder.file("fifo") + "': not a regular file\n"},
+        {"settings file is a device", "/dev/zero", folder.file("block.bin"),
+         "kesto-embed: cannot read '/dev/zero': not a regular file\n"},
+        {"output is read-only", folder.file("good.ini"), folder.file("readonly.bin"),
+         "kesto-embed: cannot write '" + folder.file("readonly.bin") + "': it is read-only\n"},
+        {"output is a FIFO", folder.file("good.ini"), folder.file("fifo"),
+         "kesto-embed: cannot write '" + folder.file("fifo") + "': it is not a regular file\n"},
     };
     for (const auto& c : cases) {
         ToolRun run = runTool(folder, {"--upgrade-code", kCode, c.ini, c.block});
@@ -170,8 +182,10 @@ TEST(EmbedTool, InputAndOutputFailuresNameTheFileAndLeaveNoBlock) {
         EXPECT_EQ(readAll(folder.file("old.bin")), "the old block") << c.name;
         std::vector<std::string> names = folder.names();
         std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, (std::vector<std::string>{"cp1252.ini", "folder", "good.ini", "nul.ini", "old.bin"}))
+        EXPECT_EQ(names, (std::vector<std::string>{"cp1252.ini", "fifo", "folder", "good.ini", "nul.ini", "old.bin",
+                                                    "readonly.bin"}))
             << c.name;
+        EXPECT_EQ(readAll(folder.file("readonly.bin")), "kept") << c.name;
     }
 }
 
@@ -182,7 +196,7 @@ TEST(EmbedTool, WrongCommandLinesShowTheUsageAndEndWithTwo) {
     const struct {
         const char* name;
         std::vector<std::string> args;
-        const char* firstLine;
+        std::string firstLine;
     } cases[] = {
         {"nothing", {}, "kesto-embed: --upgrade-code is required (it may be empty: --upgrade-code \"\")"},
         {"no upgrade code",
@@ -192,6 +206,9 @@ TEST(EmbedTool, WrongCommandLinesShowTheUsageAndEndWithTwo) {
         {"one path", {"--upgrade-code", kCode, ini}, "kesto-embed: expected the settings file and the block file"},
         {"three paths", {"--upgrade-code", kCode, ini, block, block}, "kesto-embed: too many arguments"},
         {"unknown option", {"--upgrade-code", kCode, "--force", ini, block}, "kesto-embed: unknown option --force"},
+        {"block over the settings file",
+         {"--upgrade-code", kCode, ini, ini},
+         "kesto-embed: the block " + ini + " is the settings file: write the block to a new file"},
     };
     for (const auto& c : cases) {
         ToolRun run = runTool(folder, c.args);
@@ -201,6 +218,7 @@ TEST(EmbedTool, WrongCommandLinesShowTheUsageAndEndWithTwo) {
                   std::string::npos)
             << c.name;
         EXPECT_FALSE(exists(block)) << c.name;
+        EXPECT_EQ(readAll(ini), "[A]\nk=v\n") << c.name;
     }
     ToolRun help = runTool(folder, {"--help"});
     EXPECT_EQ(help.exitCode, 0);

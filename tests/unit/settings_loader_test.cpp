@@ -5,6 +5,7 @@
 #include "settings/start_settings.h"
 #include "unit/support/fake_profile_reader.h"
 #include "unit/support/host_seams.h"
+#include "unit/support/recording_sink.h"
 
 namespace {
 
@@ -625,6 +626,38 @@ TEST_F(JrePathRule, SettingsFileWhenTheUserFileIsMissingOrNotApplicable) {
         ASSERT_TRUE(load(settings, c.ntPlatform));
         EXPECT_EQ(settings.runtime.jrePath, "C:\\from-settings") << c.name;
         EXPECT_EQ(sources.probed.empty(), !c.probes) << c.name;
+    }
+}
+
+// Without a Product Code the path has an empty folder name: the file is
+// read, and traced, by the name Windows opens it by, with one backslash; a
+// UNC start and a double-byte character ending in the backslash byte stay.
+TEST_F(JrePathRule, TheUserFileGoesByItsNameWithSingleBackslashes) {
+    reader.set(kFile, "Product Information", "Product Code", "");
+    struct Case {
+        CodePage cp;
+        std::string appData, opened;
+    } cases[] = {
+        {CodePage::singleByte(), kAppData, std::string(kAppData) + "\\My App\\run.ini"},
+        {CodePage::singleByte(), "\\\\server\\users\\u", "\\\\server\\users\\u\\My App\\run.ini"},
+        {CodePage::japanese(), "C:\\\x95\x5C", "C:\\\x95\x5C\\My App\\run.ini"},
+    };
+    for (const Case& c : cases) {
+        for (bool exists : {false, true}) {
+            sources.files.clear();
+            sources.probed.clear();
+            if (exists) sources.files.insert(c.opened);
+            reader.set(c.opened, kJre, "JRE Path", "C:\\chosen");
+            RecordingSink sink;
+            StartSettings settings;
+            locate(settings, true, false, c.appData);
+            ASSERT_TRUE(readStartSettings(settings, c.cp, reader, sources, true, reporter));
+            EXPECT_EQ(sources.probed, std::vector<std::string>{c.opened}) << c.appData;
+            EXPECT_EQ(settings.runtime.jrePath, exists ? "C:\\chosen" : "C:\\from-settings") << c.appData;
+            std::string all;
+            for (const std::string& line : sink.lines) all += line + "\n";
+            EXPECT_NE(all.find("per-user file " + c.opened), std::string::npos) << all;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "tools/brand/brand.h"
 #include "tools/brand/jar_overlay.h"
 #include "tools/brand/sign.h"
+#include "tools/common/jar_manifest.h"
 #include "tools/common/tool_text.h"
 #include "tools/embed/embedded_block.h"
 
@@ -186,6 +187,27 @@ int printManifest(const std::vector<std::string>& args, std::string& out, std::s
 
 }  // namespace
 
+namespace {
+
+// What the launcher will miss in a jar it is to carry: without a class
+// name in the manifest's Main-Class, the settings need "Main Class".
+std::string jarWarning(const std::string& name, const Bytes& jar) {
+    std::string mainClass, why;
+    tools::ReadAt readAt = [&](std::uint64_t offset, std::size_t length, std::string& out) {
+        if (offset > jar.size() || length > jar.size() - offset) return false;
+        out.assign(jar.begin() + std::ptrdiff_t(offset), jar.begin() + std::ptrdiff_t(offset + length));
+        return true;
+    };
+    if (tools::jarManifestMainClass(jar.size(), readAt, mainClass, why)) {
+        if (tools::isClassName(mainClass)) return std::string();
+        why = "its Main-Class \"" + mainClass + "\" is no class name";
+    }
+    return "kesto-brand: warning: " + name + ": " + why +
+           ": the launcher finds no main class in it unless the settings give \"Main Class\"\n";
+}
+
+}  // namespace
+
 int runBrandCommand(const std::vector<std::string>& args, std::string& out, std::string& err) {
     if (!args.empty() && args[0] == "--sign") return runSignCommand({args.begin() + 1, args.end()}, out, err);
     if (!args.empty() && args[0] == "--print-manifest") return printManifest({args.begin() + 1, args.end()}, out, err);
@@ -275,5 +297,6 @@ int runBrandCommand(const std::vector<std::string>& args, std::string& out, std:
     if (!tools::writeFileReplacing(o.output, branded.data(), branded.size(), "kesto-brand", &o.input, reason))
         return fileError(err, "cannot write " + o.output + ": " + reason);
     out = "kesto-brand: wrote " + o.output + " (" + replaced + ")\n";
+    if (o.request.jar) err += jarWarning(*o.jar, *o.request.jar);
     return BrandExitSuccess;
 }

@@ -29,6 +29,9 @@ bool parseIconFile(const Bytes& file, std::vector<IconImage>& images, std::strin
         error = notIco + (count ? "the directory is cut short" : "it holds no image");
         return false;
     }
+    // Entries may point at one image, which each copies: together they may
+    // take no more than the file holds.
+    size_t copied = 0;
     for (size_t i = 0; i < count; ++i) {
         size_t e = 6 + i * 16;
         IconImage image;
@@ -41,6 +44,11 @@ bool parseIconFile(const Bytes& file, std::vector<IconImage>& images, std::strin
         uint32_t offset = peek32(file, e + 12);
         if (size == 0 || !inRange(file, offset, size) || offset < 6 + count * 16) {
             error = notIco + "image " + std::to_string(i + 1) + " lies outside the file";
+            return false;
+        }
+        copied += size;
+        if (copied > file.size()) {
+            error = notIco + "its images share more data than the file holds";
             return false;
         }
         image.data.assign(file.begin() + offset, file.begin() + offset + size);

@@ -198,6 +198,14 @@ BrandResult brandWithJar(const Bytes& input, const BrandRequest& request, Bytes&
                     (error.empty() ? std::string("no zip end record") : error) + "): brand the plain launcher";
             return BrandResult::NotPeImage;
         }
+        // A zip that is not taken for a jar (split, zip64, damaged) holds
+        // positions in the file: moved with a grown image it would point
+        // at the wrong bytes, and its offsets are not of a kind to be moved.
+        if (!carries && !error.empty()) {
+            error = "the input carries a zip after its image that cannot be taken for a jar (" + error +
+                    "): branding would move it and break its offsets; brand the plain launcher";
+            return BrandResult::NotPeImage;
+        }
         // Data that is no jar stays where it is, as any other byte does.
         if (!carries) return brandExecutable(input, request, output, error, replaced);
     }

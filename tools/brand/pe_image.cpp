@@ -199,6 +199,13 @@ bool PeImage::withResources(const Bytes& file, const std::vector<Resource>& reso
         error = "the image has no resource directory entry";
         return false;
     }
+    // The PE format's least file alignment: a section placed by a smaller
+    // one would start where no loader expects it.
+    if (fileAlignment_ < 512) {
+        error = "the resource section cannot be rebuilt: a FileAlignment below 512 bytes, which the PE format does "
+                "not allow";
+        return false;
+    }
     std::vector<PeSection> sections = sections_;
     size_t n = sections.size();
     uint32_t rsrcRva = directoryRva(PeDirectoryResource);
@@ -296,8 +303,17 @@ bool PeImage::withResources(const Bytes& file, const std::vector<Resource>& reso
         poke32(out, at + 16, s.rawSize);
         poke32(out, at + 20, s.rawPointer);
     }
-    if (symbolTablePointer_ && symbolTablePointer_ >= oldRawEnd)
+    // The COFF symbol table (which no loader reads) moves with the data
+    // behind the sections; one that starts inside them would run across the
+    // rebuilt range, and one past the file's end points at nothing, so
+    // either is dropped rather than left pointing at other bytes.
+    if (symbolTablePointer_ && symbolTablePointer_ >= oldRawEnd && symbolTablePointer_ < file.size() &&
+        int64_t(symbolTablePointer_) + shift <= int64_t(UINT32_MAX)) {
         poke32(out, fileHeaderOffset_ + 8, uint32_t(int64_t(symbolTablePointer_) + shift));
+    } else if (symbolTablePointer_) {
+        poke32(out, fileHeaderOffset_ + 8, 0);
+        poke32(out, fileHeaderOffset_ + 12, 0);
+    }
 
     // Optional header: initialised data, image size, directories, checksum.
     uint32_t initialised = peek32(out, optionalOffset_ + 8);

@@ -83,7 +83,9 @@ struct Reader {
                 current.codePage = peek32(file, data + 8);
                 size_t bytesAt;
                 if (!mapper.fileOffset(rva, size, bytesAt)) return fail("a resource's bytes lie outside the file");
-                if (!copyBytes(size)) return false;
+                // Every resource carries its own copy of its type's and its
+                // name's text: shared names count once per resource.
+                if (!copyBytes(size + 2 * (current.type.text.size() + current.name.text.size()))) return false;
                 current.data.assign(file.begin() + bytesAt, file.begin() + bytesAt + size);
                 out.push_back(current);
             }

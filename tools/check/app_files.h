@@ -12,6 +12,7 @@ enum class PathKind {
     File,
     Folder,
     Unchecked,  // a path that this machine cannot look at (a drive path on Linux)
+    Special,    // neither file nor folder (a pipe, a device): never opened
 };
 
 class AppFiles {
@@ -23,6 +24,13 @@ public:
     virtual bool size(const std::string& path, std::uint64_t& bytes) const = 0;
     // Up to `length` bytes from `offset` (fewer at the end of the file).
     virtual bool read(const std::string& path, std::uint64_t offset, std::size_t length, std::string& out) const = 0;
+    // Whether a relative `path` that is missing in the application folder
+    // names something from the folder the check runs in: a packager's
+    // build folder, which users starting the exe do not have.
+    virtual bool existsOutside(const std::string& path) const {
+        (void)path;
+        return false;
+    }
 };
 
 // The file system under `appFolder`. On Windows paths are the system's; on
@@ -35,9 +43,11 @@ public:
     std::vector<std::string> fileNames(const std::string& folder) const override;
     bool size(const std::string& path, std::uint64_t& bytes) const override;
     bool read(const std::string& path, std::uint64_t offset, std::size_t length, std::string& out) const override;
+    bool existsOutside(const std::string& path) const override;
 
-    // The host path of `path`; false when it cannot be checked here.
-    bool hostPath(const std::string& path, std::string& out) const;
+    // The host path of `path` (relative to `base`, the application folder
+    // unless given); false when it cannot be checked here.
+    bool hostPath(const std::string& path, std::string& out, const std::string* base = nullptr) const;
 
 private:
     std::string appFolder_;

@@ -7,13 +7,16 @@
 #include <system_error>
 #include <utility>
 
+#include "tools/brand/jar_overlay.h"
 #include "tools/brand/pe_image.h"
 #include "tools/check/app_files.h"
 #include "tools/check/ini_text.h"
 #include "tools/check/runtime_report.h"
 #include "tools/check/settings_check.h"
+#include "tools/common/jar_manifest.h"
 #include "tools/common/tool_text.h"
 #include "tools/embed/embedded_block.h"
+#include "vmhost/application_jar.h"
 
 namespace fs = std::filesystem;
 
@@ -91,6 +94,24 @@ bool blockText(const Bytes& data, const std::string& upgradeCode, std::string& t
     return true;
 }
 
+// Whether the exe carries a jar as the launcher tells (its tail after the
+// image), and the main class its manifest names, into `subject`.
+void readCarriedJar(const std::string& file, const PeImage& image, CheckSubject& subject) {
+    const std::uint64_t end = jar::imageEnd(image);
+    // The launcher's own reach: a comment's, or that of a signature after it.
+    const std::uint64_t tailLimit = 0x20000;
+    if (file.size() <= end) return;
+    const std::size_t length = std::size_t(std::min<std::uint64_t>(file.size() - end, tailLimit));
+    if (!tailShowsCarriedJar(file.substr(file.size() - length), file.size(), end)) return;
+    subject.carriesJar = true;
+    tools::ReadAt readAt = [&](std::uint64_t offset, std::size_t size, std::string& out) {
+        if (offset > file.size() || size > file.size() - offset) return false;
+        out = file.substr(std::size_t(offset), size);
+        return true;
+    };
+    tools::jarManifestMainClass(file.size(), readAt, subject.jarMainClass, subject.noJarMainClass);
+}
+
 // Reads the exe's embedded block into `subject` when asked to; findings
 // for what stands in the way.
 void readBlock(const App& app, const CheckOptions& options, const IniText& ini, CheckSubject& subject,
@@ -119,6 +140,9 @@ void readBlock(const App& app, const CheckOptions& options, const IniText& ini, 
         add(options.haveUpgradeCode ? Severity::Error : Severity::Warning, "", "", "not a launcher: " + error);
         return;
     }
+    subject.exeName = exeName;
+    subject.exeMachine = image.machine();
+    readCarriedJar(raw, image, subject);
     const Resource* block = nullptr;
     for (const Resource& r : resources) {
         if (r.type == ResourceName::number(ResourceTypeRcData) && r.name == ResourceName::number(kBlockId)) block = &r;
@@ -132,12 +156,16 @@ void readBlock(const App& app, const CheckOptions& options, const IniText& ini, 
         add(Severity::Warning, "", "", "carries no embedded settings block");
         return;
     }
+    // No Upgrade Code is the empty one, which deciphers a block made with
+    // the empty code as any other code deciphers its own.
     const IniEntry* code = ini.find("Product Information", "Upgrade Code");
-    if (code == nullptr || code->value != options.upgradeCode) {
+    const std::string settingsCode = code ? code->value : std::string();
+    if (settingsCode != options.upgradeCode) {
         findings.push_back(Finding{Severity::Error, subject.settingsName, code ? code->line : 0, "Product Information",
                                    "Upgrade Code",
-                                   code == nullptr || code->value.empty()
-                                       ? "not set: the launcher reads nothing from the embedded block"
+                                   settingsCode.empty()
+                                       ? "not set: the launcher deciphers the block under the empty code, not "
+                                         "--upgrade-code, and reads nothing from it"
                                        : "differs from --upgrade-code: the launcher reads nothing from the embedded "
                                          "block"});
     }
@@ -164,14 +192,20 @@ std::string textLine(const Finding& f) {
     return line + f.message + "\n";
 }
 
+// Well-formed UTF-8 only: no overlong forms, no surrogates, nothing above
+// U+10FFFF, which JSON readers refuse.
 bool validUtf8(const std::string& text) {
     for (std::size_t i = 0; i < text.size();) {
         unsigned char c = static_cast<unsigned char>(text[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        std::size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : (c >> 4) == 14 ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
         if (n == 0 || i + n > text.size()) return false;
         for (std::size_t j = 1; j < n; ++j) {
             if ((static_cast<unsigned char>(text[i + j]) >> 6) != 2) return false;
         }
+        unsigned char second = static_cast<unsigned char>(text[i + 1 < text.size() ? i + 1 : i]);
+        if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second >= 0xA0) || (c == 0xF0 && second < 0x90) ||
+            (c == 0xF4 && second >= 0x90))
+            return false;
         i += n;
     }
     return true;
@@ -255,12 +289,26 @@ bool parseCheckArguments(const std::vector<std::string>& args, CheckOptions& opt
     return true;
 }
 
+namespace {
+
+// Nothing checked: the reason on standard error, and for --json also as
+// the report, so that a build script always reads a JSON object.
+int nothingChecked(bool json, const std::string& reason, std::string& out, std::string& err, bool usage) {
+    err = "kesto-check: " + reason + "\n" + (usage ? kUsage : "");
+    if (json)
+        out = "{\"exitCode\":" + std::to_string(CheckExitUsage) + ",\"checked\":[],\"error\":" + jsonString(reason) +
+              "}\n";
+    return CheckExitUsage;
+}
+
+}  // namespace
+
 int runCheckCommand(const std::vector<std::string>& args, std::string& out, std::string& err) {
     CheckOptions options;
     std::string error;
     if (!parseCheckArguments(args, options, error)) {
-        err = "kesto-check: " + error + "\n" + kUsage;
-        return CheckExitUsage;
+        const bool json = std::find(args.begin(), args.end(), "--json") != args.end();
+        return nothingChecked(json, error, out, err, true);
     }
     if (options.help) {
         out = kUsage + tools::versionText("kesto-check");
@@ -271,20 +319,15 @@ int runCheckCommand(const std::vector<std::string>& args, std::string& out, std:
         return CheckExitClean;
     }
     std::vector<App> apps;
-    if (!findApps(options.target, apps, error)) {
-        err = "kesto-check: " + error + "\n";
-        return CheckExitUsage;
-    }
+    if (!findApps(options.target, apps, error)) return nothingChecked(options.json, error, out, err, false);
 
     std::vector<Finding> findings;
     std::vector<std::string> checked;
     for (const App& app : apps) {
         CheckSubject subject;
         subject.settingsName = tools::utf8Text(app.settings.filename());
-        if (!readWhole(app.settings, subject.settingsText)) {
-            err = "kesto-check: " + tools::utf8Text(app.settings) + ": cannot be read\n";
-            return CheckExitUsage;
-        }
+        if (!readWhole(app.settings, subject.settingsText))
+            return nothingChecked(options.json, tools::utf8Text(app.settings) + ": cannot be read", out, err, false);
         checked.push_back(subject.settingsName);
         const std::size_t first = findings.size();
         IniText ini;

@@ -3,10 +3,6 @@
 // module-info.class declares, from a module folder or a modular jar.
 #include <string>
 
-// Inflates raw DEFLATE data (a zip entry of method 8) into `out`, which may
-// grow to `limit` bytes at most. False on damaged data or a larger result.
-bool inflateRaw(const std::string& in, std::size_t limit, std::string& out);
-
 struct ModuleDescriptor {
     std::string name;       // "com.example.app"
     std::string mainClass;  // its ModuleMainClass, "." form; empty when it names none

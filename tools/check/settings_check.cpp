@@ -15,7 +15,8 @@
 #include "splash/splash_settings.h"
 #include "tools/check/ini_text.h"
 #include "tools/check/module_descriptor.h"
-#include "tools/check/zip_directory.h"
+#include "tools/common/zip_directory.h"
+#include "tools/common/jar_manifest.h"
 #include "vmhost/class_path.h"
 #include "vmhost/environment_section.h"
 #include "vmhost/vm_options.h"
@@ -86,14 +87,37 @@ private:
     const IniText& ini_;
 };
 
-// The probe that the VM library selection asks, over the application's files.
+constexpr std::uint16_t kMachineX86 = 0x14C, kMachineX64 = 0x8664;
+
+// The machine a PE file's header names; 0 when it is no PE file. Two small
+// reads, whatever its size.
+std::uint16_t peMachine(const AppFiles& files, const std::string& path) {
+    std::string dos, nt;
+    if (!files.read(path, 0, 64, dos) || dos.size() < 64 || dos.compare(0, 2, "MZ") != 0) return 0;
+    auto byte = [](const std::string& b, std::size_t i) { return std::uint32_t(static_cast<unsigned char>(b[i])); };
+    std::uint32_t at = byte(dos, 60) | byte(dos, 61) << 8 | byte(dos, 62) << 16 | byte(dos, 63) << 24;
+    if (!files.read(path, at, 6, nt) || nt.size() < 6 || nt.compare(0, 4, std::string("PE\0\0", 4)) != 0) return 0;
+    return std::uint16_t(byte(nt, 4) | byte(nt, 5) << 8);
+}
+
+const char* machineName(std::uint16_t machine) {
+    return machine == kMachineX86 ? "32-bit x86" : machine == kMachineX64 ? "64-bit x64" : "no Windows PE";
+}
+
+// The probe that the VM library selection asks, over the application's
+// files: for one machine, a library of another counts as absent, as it
+// does for the launcher; for machine 0 any file counts.
 class FilesProbe : public FileProbe {
 public:
-    explicit FilesProbe(const AppFiles& files) : files_(files) {}
+    FilesProbe(const AppFiles& files, std::uint16_t machine) : files_(files), machine_(machine) {}
     bool exists(const std::string& path) override { return files_.kind(path) != PathKind::Missing; }
+    bool matchesArchitecture(const std::string& path) override {
+        return machine_ == 0 || files_.kind(path) == PathKind::Unchecked || peMachine(files_, path) == machine_;
+    }
 
 private:
     const AppFiles& files_;
+    std::uint16_t machine_;
 };
 
 // The launcher's folder reader for wildcards, over the application's files.
@@ -155,13 +179,17 @@ public:
         checkKeywords();
         checkVersions();
         checkRuntimeFolder();
-        if (!modular()) checkMainClassName();
+        if (!modular()) {
+            findManifestClass();
+            checkMainClassName();
+        }
         checkClassPath();
         checkMainModule();
         checkVmParameters();
         checkRestartCodes();
         checkEnvironment();
         checkSplash();
+        checkOutputFiles();
         store_ = nullptr;
         return std::move(findings_);
     }
@@ -238,6 +266,48 @@ private:
         add(Severity::Warning, where, section, "", "unknown section: the launcher never reads it");
     }
 
+    // "not found", and where else it is when only the folder this check
+    // runs in has it (a packager's build folder, not the users' machines).
+    std::string notFound(const std::string& path) const {
+        return files_.existsOutside(path)
+                   ? " not found in the application folder (it exists only outside it, from the folder this check "
+                     "runs in)"
+                   : " not found";
+    }
+
+    // A stream whose file's folder is missing is not redirected, and no
+    // message says so.
+    void checkOutputFiles() {
+        for (const char* key : {kOutputFile, kErrorFile}) {
+            const SettingKey& k = *findSettingKey(kApplication, key, false);
+            std::string v = value(k), path, unknown;
+            if (v.empty()) continue;
+            if (!resolveReferences(v, path, unknown)) {
+                add(Severity::Note, locate(k), k.section, k.key, "depends on %" + unknown + "%: not checked");
+                continue;
+            }
+            std::size_t slash = path.find_last_of("\\/");
+            if (slash == std::string::npos) continue;  // the folder itself
+            std::string folder = path.substr(0, slash == 0 || (slash == 2 && path[1] == ':') ? slash + 1 : slash);
+            const char* stream = key == kOutputFile ? "System.out" : "System.err";
+            switch (files_.kind(folder)) {
+                case PathKind::Missing:
+                    add(Severity::Warning, locate(k), k.section, k.key,
+                        inQuotes(v) + ": the folder " + inQuotes(folder) + notFound(folder) + ": " + stream +
+                            " is not redirected, and nothing says so");
+                    break;
+                case PathKind::File:
+                case PathKind::Special:
+                    add(Severity::Warning, locate(k), k.section, k.key,
+                        inQuotes(v) + ": " + inQuotes(folder) + " is a file, not a folder: " + stream +
+                            " is not redirected");
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+
     void checkFileNames() {
         if (ini_.utf16) {
             add(Severity::Note, inFile(0), "", "", "UTF-16 text with a byte-order mark: checked as such");
@@ -276,9 +346,14 @@ private:
                     unknownKey(inFile(e.line), s.name, base, e.key);
                     continue;
                 }
+                const IniEntry* plain = plus ? ini_.find(base, e.key) : nullptr;
                 if (plus && !isLayered(k->read)) {
                     add(Severity::Warning, inFile(e.line), s.name, e.key,
                         "read from [" + base + "] alone: a \"+\" section cannot extend it");
+                } else if (plain && !plain->value.empty() && !e.value.empty()) {
+                    add(Severity::Warning, inFile(e.line), s.name, e.key,
+                        "hidden by the value in [" + base + "] at line " + std::to_string(plain->line) +
+                            ": a \"+\" value extends only the embedded block's, never the same file's");
                 } else if (!e.hasEquals) {
                     add(Severity::Warning, inFile(e.line), s.name, e.key, "no \"=\": read as an empty value");
                 }
@@ -395,46 +470,146 @@ private:
         return v == "server" ? JvmType::Server : v == "favor_server" ? JvmType::FavorServer : JvmType::Default;
     }
 
+    // A value the launcher takes as written, never expanded: a reference
+    // in it is part of a name that nowhere exists. True when one was found
+    // and reported.
+    bool takenAsWritten(const SettingKey& k, const std::string& v, Severity severity, const char* consequence) {
+        std::size_t open = v.find('%'), close = open == std::string::npos ? open : v.find('%', open + 1);
+        if (close == std::string::npos || close == open + 1) return false;
+        std::string name = v.substr(open + 1, close - open - 1);
+        std::string instead = "the full path";
+        if (open == 0 && foldCase(name) == "kesto_exe_dir") {
+            std::string rest = v.substr(close + 1);
+            while (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) rest.erase(0, 1);
+            instead = rest.empty() ? "the exe's folder itself" : inQuotes(rest) + ", which is the exe folder's";
+        }
+        add(severity, locate(k), k.section, k.key,
+            inQuotes(v) + ": %" + name + "% is not expanded here (" + k.key + " is taken as written), so " +
+                consequence + "; write " + instead);
+        return true;
+    }
+
     void checkRuntimeFolder() {
         const SettingKey& k = *findSettingKey(kJre, "JRE Path", false);
-        std::string v = value(k), path, unknown;
+        std::string v = value(k);
         if (v.empty()) return;
-        if (!resolveReferences(v, path, unknown)) {
-            add(Severity::Note, locate(k), k.section, k.key, "depends on %" + unknown + "%: not checked");
-            return;
-        }
+        if (takenAsWritten(k, v, Severity::Error, "no runtime is found there")) return;
+        const std::string& path = v;
         switch (files_.kind(path)) {
             case PathKind::Unchecked:
                 add(Severity::Note, locate(k), k.section, k.key, inQuotes(v) + " cannot be checked on this machine");
                 return;
             case PathKind::Missing:
                 add(Severity::Warning, locate(k), k.section, k.key,
-                    inQuotes(v) + " not found: the launcher passes it over");
+                    inQuotes(v) + notFound(v) + ": the launcher passes it over");
                 return;
             case PathKind::File:
+            case PathKind::Special:
                 add(Severity::Warning, locate(k), k.section, k.key, inQuotes(v) + " is a file, not a runtime folder");
                 return;
             case PathKind::Folder:
                 break;
         }
-        FilesProbe probe(files_);
         std::string folder = path;
         if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
         JvmType type = jvmType();
-        if (!selectVmLibrary(probe, folder, type).found()) {
+        FilesProbe anyMachine(files_, 0);
+        const VmLibrary any = selectVmLibrary(anyMachine, folder, type);
+        if (!any.found()) {
             add(Severity::Warning, locate(k), k.section, k.key,
                 inQuotes(v) +
                     (type == JvmType::Server ? " holds no bin\\server\\jvm.dll (JVM Type server)"
                                              : " holds no VM library (bin\\client, server, classic, "
                                                "hotspot or jrockit jvm.dll)") +
                     ": the launcher passes it over");
+            return;
         }
+        // A library of the other architecture is passed over as if absent:
+        // checked for the exe's own, or for both when the exe is unknown.
+        std::vector<std::uint16_t> machines;
+        if (subject_.exeMachine)
+            machines.push_back(subject_.exeMachine);
+        else
+            machines = {kMachineX86, kMachineX64};
+        std::string loadable;
+        for (std::uint16_t machine : machines) {
+            FilesProbe probe(files_, machine);
+            if (selectVmLibrary(probe, folder, type).found()) {
+                loadable = machineName(machine);
+            } else if (subject_.exeMachine) {
+                add(Severity::Error, locate(k), k.section, k.key,
+                    inQuotes(v) + ": " + any.path.substr(folder.size()) + " is " +
+                        machineName(peMachine(files_, any.path)) + ", " + subject_.exeName + " is " +
+                        machineName(machine) + ": the launcher cannot load it and passes the folder over");
+            }
+        }
+        if (!subject_.exeMachine && loadable.empty()) {
+            add(Severity::Error, locate(k), k.section, k.key,
+                inQuotes(v) + ": " + any.path.substr(folder.size()) +
+                    " is no Windows PE library: no launcher can load it");
+        } else if (!subject_.exeMachine && files_.kind(any.path) != PathKind::Unchecked)
+            add(Severity::Note, locate(k), k.section, k.key,
+                inQuotes(v) + " holds a " + loadable + " VM library: only a " + loadable +
+                    " launcher (kesto.exe is 32-bit, kesto64.exe 64-bit) can load it");
+    }
+
+    // Without "Main Class" the launcher starts the Main-Class of a manifest:
+    // that of the jar the exe carries, or else of the class path's first jar.
+    void findManifestClass() {
+        if (!value(*findSettingKey(kJre, "Main Class", false)).empty()) return;
+        if (subject_.carriesJar) {
+            manifestJar_ = subject_.exeName;
+            manifestClass_ = subject_.jarMainClass;
+            noManifestClass_ = subject_.noJarMainClass;
+            return;
+        }
+        std::string classPath, unknown;
+        if (!resolveReferences(value(*findSettingKey("Class Path", "Class Path", false)), classPath, unknown)) {
+            manifestJar_ = "the class path's first jar";
+            noManifestClass_ = "the class path depends on %" + unknown + "%: not checked";
+            manifestUnchecked_ = true;
+            return;
+        }
+        FilesFolderReader folders(files_);
+        manifestJar_ = firstJarEntry(cp_, expandClassPathWildcards(cp_, classPath, folders));
+        if (manifestJar_.empty()) return;
+        std::uint64_t size = 0;
+        switch (files_.kind(manifestJar_)) {
+            case PathKind::Unchecked:
+                noManifestClass_ = "it cannot be checked on this machine";
+                manifestUnchecked_ = true;
+                return;
+            case PathKind::File:
+                break;
+            default:
+                noManifestClass_ = "it is not found";
+                return;
+        }
+        if (!files_.size(manifestJar_, size)) {
+            noManifestClass_ = "it cannot be read";
+            return;
+        }
+        tools::jarManifestMainClass(
+            size,
+            [&](std::uint64_t offset, std::size_t length, std::string& out) {
+                return files_.read(manifestJar_, offset, length, out);
+            },
+            manifestClass_, noManifestClass_);
     }
 
     void checkMainClassName() {
         const SettingKey& k = *findSettingKey(kJre, "Main Class", false);
         std::string v = value(k);
-        if (v.empty()) {
+        if (v.empty() && !manifestJar_.empty()) {
+            const std::string jar = subject_.carriesJar ? "the jar " + manifestJar_ + " carries" : inQuotes(manifestJar_);
+            if (!manifestClass_.empty())
+                add(Severity::Note, locate(k), k.section, k.key,
+                    "not set: the launcher starts " + manifestClass_ + ", the Main-Class of the manifest of " + jar);
+            else
+                add(manifestUnchecked_ ? Severity::Note : Severity::Error, locate(k), k.section, k.key,
+                    "not set, and the manifest of " + jar + " names none (" + noManifestClass_ +
+                        "): the start ends with \"Main class was not specified in INI file.\"");
+        } else if (v.empty()) {
             add(Severity::Error, locate(k), k.section, k.key,
                 "not set: the start ends with \"Main class was not specified in INI file.\"");
         } else if (v.size() > 6 && v.compare(v.size() - 6, 6, ".class") == 0) {
@@ -477,7 +652,7 @@ private:
         const SettingKey& k = *findSettingKey("Class Path", "Class Path", false);
         const std::string v = value(k);
         const Where where = locate(k);
-        if (v.empty()) {
+        if (v.empty() && !subject_.carriesJar) {
             if (!modular())
                 add(Severity::Error, where, k.section, k.key,
                     "not set: the start ends with \"Java Class Path was not specified in INI file.\"");
@@ -485,10 +660,17 @@ private:
         }
         // A module start looks its class up in the module.
         std::string mainClass = modular() ? std::string() : value(*findSettingKey(kJre, "Main Class", false));
+        if (mainClass.empty() && !modular()) mainClass = manifestClass_;
         std::string classFile = replaceChar(cp_, mainClass, '.', '/') + ".class";
         bool found = false;
         std::vector<std::string> unchecked;
         FilesFolderReader folders(files_);
+        // The launcher puts the exe that carries the jar first.
+        if (subject_.carriesJar && !mainClass.empty()) {
+            int holds = jarHolds(where, subject_.exeName, classFile);
+            if (holds < 0) unchecked.push_back(subject_.exeName);
+            found = holds > 0;
+        }
 
         for (const std::string& written : splitString(cp_, v, ";")) {
             if (written.empty()) continue;
@@ -532,7 +714,7 @@ private:
             for (const std::string& path : paths) {
                 PathKind kind = files_.kind(path);
                 if (kind == PathKind::Missing) {
-                    add(Severity::Warning, where, k.section, k.key, inQuotes(path) + " not found");
+                    add(Severity::Warning, where, k.section, k.key, inQuotes(path) + notFound(path));
                 } else if (kind == PathKind::Unchecked) {
                     add(Severity::Note, where, k.section, k.key, inQuotes(path) + " cannot be checked on this machine");
                     unchecked.push_back(path);
@@ -727,18 +909,19 @@ private:
 
     void checkSplash() {
         const SettingKey& k = *findSettingKey("Display", "Splash Screen", false);
-        std::string v = value(k), path, unknown;
-        if (v.empty()) return;
-        if (!resolveReferences(v, path, unknown)) {
-            add(Severity::Note, locate(k), k.section, k.key, "depends on %" + unknown + "%: not checked");
-            return;
-        }
+        const std::string v = value(k);
+        if (v.empty() || takenAsWritten(k, v, Severity::Warning, "no splash screen is shown")) return;
+        const std::string& path = v;
         PathKind kind = files_.kind(path);
         std::string head;
         if (kind == PathKind::Unchecked) {
             add(Severity::Note, locate(k), k.section, k.key, inQuotes(v) + " cannot be checked on this machine");
+        } else if (kind == PathKind::Special || kind == PathKind::Folder) {
+            add(Severity::Warning, locate(k), k.section, k.key,
+                inQuotes(v) + " is no regular file: no splash screen is shown");
         } else if (kind != PathKind::File) {
-            add(Severity::Warning, locate(k), k.section, k.key, inQuotes(v) + " not found: no splash screen is shown");
+            add(Severity::Warning, locate(k), k.section, k.key,
+                inQuotes(v) + notFound(path) + ": no splash screen is shown");
         } else if (!files_.read(path, 0, std::size_t(1) << 24, head) || !isPicture(head)) {
             // The whole file: an icon's directory names where its images lie.
             add(Severity::Warning, locate(k), k.section, k.key,
@@ -754,6 +937,10 @@ private:
     EmbeddedSettings block_;
     const SettingsStore* store_ = nullptr;
     std::vector<Finding> findings_;
+    std::string manifestJar_;    // the jar whose manifest names the main class; empty when none is read
+    std::string manifestClass_;  // the Main-Class it names
+    std::string noManifestClass_;
+    bool manifestUnchecked_ = false;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 // there, and the main class missing from the class path. Plain values in,
 // findings out; the files are asked through AppFiles.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,14 @@ struct CheckSubject {
     bool hasBlock = false;     // the embedded block was deciphered
     std::string blockName;     // the block as reports name it
     std::string blockText;     // its text, UTF-8 with "\r\n" line ends
+    // An exe that carries the application's jar after its image: the
+    // launcher puts the exe first on the class path and, without "Main
+    // Class", takes the Main-Class of the jar's manifest.
+    bool carriesJar = false;
+    std::string exeName;         // the exe, relative to the application folder; empty without one
+    std::uint16_t exeMachine = 0;  // its PE machine (0x14C, 0x8664); 0 when unknown: both are checked
+    std::string jarMainClass;    // that manifest's Main-Class; empty when none
+    std::string noJarMainClass;  // why there is none
 };
 
 std::vector<Finding> checkSettings(const CheckSubject& subject, const AppFiles& files);

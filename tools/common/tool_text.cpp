@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #ifdef _WIN32
@@ -226,38 +227,127 @@ bool textInCodePage(const std::string& utf8, unsigned codePage, std::string& out
 #endif
 }
 
-bool readWholeFile(const std::string& path, std::string& content, std::string& reason) {
+bool readFileRange(const std::string& path, std::uint64_t offset, std::size_t length, std::string& content,
+                   std::string& reason) {
+    content.clear();
 #ifdef _WIN32
-    FILE* file = _wfopen(wideText(path).c_str(), L"rb");
+    // Opened without waiting on anything: a pipe or a device is refused by
+    // its type before a byte is read.
+    HANDLE file = CreateFileW(wideText(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        reason = systemReason(GetLastError());
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    bool regular = GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+                   !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (!regular) {
+        CloseHandle(file);
+        reason = "not a regular file";
+        return false;
+    }
+    const std::uint64_t size = (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    std::uint64_t want = offset >= size ? 0 : std::min<std::uint64_t>(size - offset, length);
+    LARGE_INTEGER at;
+    at.QuadPart = LONGLONG(offset);
+    bool ok = want == 0 || SetFilePointerEx(file, at, nullptr, FILE_BEGIN);
+    if (ok && want) {
+        try {
+            content.resize(std::size_t(want));
+        } catch (const std::bad_alloc&) {
+            CloseHandle(file);
+            reason = "too large to be read";
+            return false;
+        }
+    }
+    std::size_t done = 0;
+    while (ok && done < want) {
+        DWORD chunk = DWORD(std::min<std::uint64_t>(want - done, 1u << 24)), got = 0;
+        ok = ReadFile(file, &content[done], chunk, &got, nullptr) != 0;
+        if (ok && got == 0) break;
+        done += got;
+    }
+    if (!ok) reason = systemReason(GetLastError());
+    CloseHandle(file);
 #else
-    FILE* file = std::fopen(path.c_str(), "rb");
-#endif
-    if (!file) {
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused
+    // by its type right after.
+    int file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file < 0) {
         reason = std::strerror(errno);
         return false;
     }
-    std::string data;
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) data.append(buffer, got);
-    const bool failed = std::ferror(file) != 0;
-    const int error = errno;
-    std::fclose(file);
-    if (failed) {
-        reason = std::strerror(error);
+    struct stat info;
+    if (fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) {
+        reason = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+        ::close(file);
         return false;
     }
+    const std::uint64_t size = std::uint64_t(info.st_size);
+    std::uint64_t want = offset >= size ? 0 : std::min<std::uint64_t>(size - offset, length);
+    if (want) {
+        try {
+            content.resize(std::size_t(want));
+        } catch (const std::bad_alloc&) {
+            ::close(file);
+            reason = "too large to be read";
+            return false;
+        }
+    }
+    bool ok = true;
+    std::size_t done = 0;
+    while (ok && done < want) {
+        ssize_t got = ::pread(file, &content[done], std::min<std::uint64_t>(want - done, 1u << 24),
+                              off_t(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        ok = got >= 0;
+        if (!ok) reason = std::strerror(errno);
+        if (got <= 0) break;
+        done += std::size_t(got);
+    }
+    ::close(file);
+#endif
+    if (!ok) {
+        content.clear();
+        return false;
+    }
+    // A file that shrank while it was read gives what it still held.
+    content.resize(done);
+    return true;
+}
+
+bool readWholeFile(const std::string& path, std::string& content, std::string& reason) {
+    return readFileRange(path, 0, std::size_t(-1), content, reason);
+}
+
+bool outputReplaceable(const std::string& path, std::string& reason) {
     std::error_code ec;
-    if (fs::is_directory(utf8Path(path), ec)) {
-        reason = std::strerror(EISDIR);
+    fs::file_status status = fs::status(utf8Path(path), ec);
+    // A folder, or a path that cannot be looked at, fails at the rename
+    // with the system's own reason.
+    if (ec || status.type() == fs::file_type::not_found || status.type() == fs::file_type::directory) return true;
+    if (status.type() != fs::file_type::regular) {
+        reason = "it is not a regular file";
         return false;
     }
-    content = std::move(data);
+#ifdef _WIN32
+    DWORD attributes = GetFileAttributesW(wideText(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+#else
+    // By its mode, not by access(): an administrator may write anything.
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && !(info.st_mode & S_IWUSR)) {
+#endif
+        reason = "it is read-only";
+        return false;
+    }
     return true;
 }
 
 bool writeFileReplacing(const std::string& path, const void* data, size_t size, const std::string& toolName,
                         const std::string* permissionsFrom, std::string& reason) {
+    if (!outputReplaceable(path, reason)) return false;
     const std::string base = path + "." + toolName + "-part";
     std::string part;
     PartFile file = kNoPart;

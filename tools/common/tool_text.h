@@ -11,6 +11,7 @@
 //   overwritten.
 // Plain values only; no exceptions leave these functions.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -44,14 +45,25 @@ bool parseCodePage(const std::string& text, unsigned& codePage);
 bool textInCodePage(const std::string& utf8, unsigned codePage, std::string& out, std::string& error);
 
 // The whole content of the file at `path`; false with the system's reason
-// ("No such file or directory") otherwise.
+// ("No such file or directory") otherwise. Only a regular file is read (a
+// FIFO, a device or a folder is refused without waiting on it), and never
+// more than the size it has when it is opened.
 bool readWholeFile(const std::string& path, std::string& content, std::string& reason);
+
+// Up to `length` bytes from `offset` of the regular file at `path` (fewer at
+// its end), by the same rules.
+bool readFileRange(const std::string& path, std::uint64_t offset, std::size_t length, std::string& content,
+                   std::string& reason);
+
+// Whether an output may be written to `path`: nothing stands there, or a
+// regular file that its owner may write (a read-only one stays as it is).
+bool outputReplaceable(const std::string& path, std::string& reason);
 
 // Writes `size` bytes at `data` as the file `path`: first into
 // "PATH.TOOL-part", created exclusively (when something stands there, a
 // numbered part name is tried instead; none is ever opened or removed), then
-// renamed over `path`. When `permissionsFrom` is given, the new file takes
-// that file's permissions. False with the system's reason otherwise, and
+// renamed over `path`; refused when `outputReplaceable` says no. When
+// `permissionsFrom` is given, the new file takes that file's permissions. False with the system's reason otherwise, and
 // then no part file is left and `path` is as it was.
 bool writeFileReplacing(const std::string& path, const void* data, size_t size, const std::string& toolName,
                         const std::string* permissionsFrom, std::string& reason);

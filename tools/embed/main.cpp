@@ -81,6 +81,8 @@ int main(int argc, char** argv) {
     }
     if (!haveUpgradeCode) return usageError("--upgrade-code is required (it may be empty: --upgrade-code \"\")");
     if (pathCount != 2) return usageError("expected the settings file and the block file");
+    if (tools::sameFile(paths[0], paths[1]))
+        return usageError("the block " + paths[1] + " is the settings file: write the block to a new file");
     // The launcher hashes the code as its settings file holds it.
     std::string code, error;
     if (!tools::textInCodePage(upgradeCode, codePage, code, error))

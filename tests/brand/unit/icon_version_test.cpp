@@ -57,6 +57,24 @@ TEST(IconFile, WhatIsNoIconFileIsRefused) {
     std::vector<IconImage> images;
     std::string error;
     EXPECT_FALSE(parseIconFile(Bytes{'h', 'i'}, images, error));
+
+    // Many entries naming one image would copy it as often as there are entries.
+    Bytes shared(6 + 40 * 16, 0);
+    poke16(shared, 2, 1);
+    poke16(shared, 4, 40);
+    Bytes bitmap(200, 0);
+    poke32(bitmap, 0, 40);
+    for (size_t i = 0; i < 40; ++i) {
+        poke32(shared, 6 + 16 * i + 8, uint32_t(bitmap.size()));
+        poke32(shared, 6 + 16 * i + 12, uint32_t(shared.size()));
+    }
+    shared.insert(shared.end(), bitmap.begin(), bitmap.end());
+    EXPECT_FALSE(parseIconFile(shared, images, error));
+    EXPECT_NE(error.find("its images share more data than the file holds"), std::string::npos) << error;
+    poke16(shared, 4, 1);  // one entry: a sound icon file
+    shared.erase(shared.begin() + 6 + 16, shared.begin() + 6 + 40 * 16);
+    poke32(shared, 6 + 12, 6 + 16);
+    EXPECT_TRUE(parseIconFile(shared, images, error)) << error;
 }
 
 TEST(VersionNumber, AcceptsUpToFourNumbersOfSixteenBits) {

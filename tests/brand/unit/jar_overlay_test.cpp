@@ -3,8 +3,12 @@
 // signature.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "brand_support.h"
 #include "tools/brand/brand.h"
+#include "tools/brand/brand_command.h"
 #include "tools/brand/jar_overlay.h"
 #include "tools/brand/pe_image.h"
 #include "tools/brand/sign.h"
@@ -13,21 +17,26 @@ namespace {
 
 void appendText(Bytes& b, const std::string& text) { b.insert(b.end(), text.begin(), text.end()); }
 
-// A stored zip of the named entries, each holding its own name as content.
-Bytes makeZip(const std::vector<std::string>& names, const std::string& comment = "") {
+// A stored zip of the named entries, each holding its own name as content
+// unless `manifest` gives that of "META-INF/MANIFEST.MF".
+Bytes makeZip(const std::vector<std::string>& names, const std::string& comment = "",
+              const std::string* manifest = nullptr) {
     Bytes zip, directory;
     for (const std::string& name : names) {
+        const std::string content = manifest && name == "META-INF/MANIFEST.MF" ? *manifest : name;
         uint32_t local = uint32_t(zip.size());
         append32(zip, 0x04034B50);
         for (int i = 0; i < 13; ++i) append16(zip, 0);
-        poke32(zip, local + 18, uint32_t(name.size()));
-        poke32(zip, local + 22, uint32_t(name.size()));
+        poke32(zip, local + 18, uint32_t(content.size()));
+        poke32(zip, local + 22, uint32_t(content.size()));
         poke16(zip, local + 26, uint16_t(name.size()));
         appendText(zip, name);
-        appendText(zip, name);
+        appendText(zip, content);
         size_t at = directory.size();
         append32(directory, 0x02014B50);
         for (int i = 0; i < 21; ++i) append16(directory, 0);
+        poke32(directory, at + 20, uint32_t(content.size()));
+        poke32(directory, at + 24, uint32_t(content.size()));
         poke16(directory, at + 28, uint16_t(name.size()));
         poke32(directory, at + 42, local);
         appendText(directory, name);
@@ -178,6 +187,16 @@ TEST_F(BrandingWithJar, RefusesABadJarAndAJarOverOtherData) {
     request.jar = makeZip({"a"});
     EXPECT_EQ(brandWithJar(withData, request, output, error), BrandResult::NotPeImage);
     EXPECT_TRUE(output.empty());
+
+    // A zip after the image that is not taken for a jar (here: on disk 1)
+    // would move with a grown image and keep its offsets: refused.
+    Bytes split = makeZip({"a"});
+    poke16(split, split.size() - 22 + 4, 1);
+    Bytes withZip = concat(input, split);
+    plain.description = std::string(5000, 'd');
+    EXPECT_EQ(brandWithJar(withZip, plain, output, error), BrandResult::NotPeImage);
+    EXPECT_NE(error.find("cannot be taken for a jar (a zip split over several disks)"), std::string::npos) << error;
+    EXPECT_TRUE(output.empty());
 }
 
 // A signer as osslsigncode acts: pads the file to 8 bytes and appends a
@@ -248,6 +267,46 @@ TEST_F(BrandingWithJar, SigningFailuresAndTheExeWithoutJar) {
     FakeSigner once{{100}};
     ASSERT_EQ(signKeepingJar(input, std::ref(once), signedExe, error, signings), SignResult::Signed) << error;
     EXPECT_EQ(signings, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The packager learns when the launcher will need "Main Class": no
+// manifest, one longer than the launcher reads, or a Main-Class that is no
+// class name. A jar that names its class brands without a word.
+TEST(BrandingWithJarCommand, WarnsWhenTheJarNamesNoMainClass) {
+    const std::string dir = testing::TempDir() + "brand-jar-warnings/";
+    std::filesystem::create_directories(dir);
+    const Bytes exe = loadTestFile("fixture-i686.exe");
+    std::ofstream(dir + "in.exe", std::ios::binary).write(reinterpret_cast<const char*>(exe.data()), exe.size());
+    const std::string good = "Manifest-Version: 1.0\r\nMain-Class: app.Main\r\n",
+                      spaced = "Main-Class: app Main\r\n", huge = "Main-Class: app.Main\r\n" + std::string(1 << 20, 'x');
+    struct Row {
+        Bytes jar;
+        const char* warning;  // empty: none
+    } rows[] = {
+        {makeZip({"META-INF/MANIFEST.MF", "app/Main.class"}, "", &good), ""},
+        {makeZip({"app/Main.class"}), "it has no manifest"},
+        {makeZip({"META-INF/MANIFEST.MF"}, "", &spaced), "its Main-Class \"app Main\" is no class name"},
+        {makeZip({"META-INF/MANIFEST.MF"}, "", &huge), "its manifest is longer than the 1 MB the launcher reads"},
+        {makeZip({"META-INF/MANIFEST.MF"}), "its manifest names no Main-Class"},
+    };
+    for (const Row& row : rows) {
+        std::ofstream(dir + "app.jar", std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(row.jar.data()), row.jar.size());
+        std::filesystem::remove(dir + "out.exe");
+        std::string out, err;
+        ASSERT_EQ(runBrandCommand({dir + "in.exe", dir + "out.exe", "--jar", dir + "app.jar"}, out, err),
+                  BrandExitSuccess)
+            << err;
+        if (*row.warning == 0)
+            EXPECT_EQ(err, "") << err;
+        else
+            EXPECT_NE(err.find(std::string("warning: ") + dir + "app.jar: " + row.warning), std::string::npos) << err;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

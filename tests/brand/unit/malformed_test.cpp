@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -74,6 +75,31 @@ void shareOneDataEntry(Bytes& f) {
     poke32(f, kSyntheticDirectories + 8 * 2 + 4, uint32_t(tree.size()));
 }
 
+// One type with a long name over 30 names that all reach one small
+// resource: each resource carries the type's name, 30 copies of 400 bytes.
+void shareOneTypeName(Bytes& f) {
+    size_t rsrc = peek32(f, sectionField(1, RawPointer));
+    Bytes tree(722, 0);
+    poke16(tree, 12, 1);                // root: one named entry
+    poke32(tree, 16, 320 | 0x80000000u);  // its name at 320
+    poke32(tree, 20, 24 | 0x80000000u);
+    poke16(tree, 24 + 14, 30);
+    for (uint32_t i = 0; i < 30; ++i) {
+        poke32(tree, 24 + 16 + 8 * i, i + 1);
+        poke32(tree, 24 + 20 + 8 * i, 280 | 0x80000000u);
+    }
+    poke16(tree, 280 + 14, 1);
+    poke32(tree, 280 + 16, 1033);
+    poke32(tree, 280 + 20, 304);
+    poke32(tree, 304, 0x1000);
+    poke32(tree, 304 + 4, 0x10);
+    poke16(tree, 320, 200);
+    for (size_t i = 0; i < 200; ++i) poke16(tree, 322 + 2 * i, 'T');
+    ASSERT_LE(tree.size(), size_t(peek32(f, sectionField(1, RawSize))));
+    std::copy(tree.begin(), tree.end(), f.begin() + std::ptrdiff_t(rsrc));
+    poke32(f, kSyntheticDirectories + 8 * 2 + 4, uint32_t(tree.size()));
+}
+
 struct Damage {
     const char* what;  // part of the reason given
     std::function<void(Bytes&)> apply;
@@ -90,6 +116,8 @@ TEST(BrandingMalformedImages, EachIsRefusedWithCodeThreeAndLeavesNoFile) {
              poke32(f, kSyntheticDirectories + 8 * 2 + 4, 0);
          }},
         {"share more data than the file holds", shareOneDataEntry},
+        {"share more data than the file holds", shareOneTypeName},
+        {"a FileAlignment below 512", [](Bytes& f) { poke32(f, kSyntheticOptional + 36, 0x80); }},
         {"does not start on the section alignment",
          [](Bytes& f) { poke32(f, sectionField(2, VirtualAddress), 0x3010); }},
         {"wraps the address space",
@@ -140,6 +168,20 @@ TEST(BrandingMalformedImages, DegenerateButLoadableLayoutsBrandSoundly) {
          [](Bytes& f) {
              poke32(f, sectionField(2, VirtualAddress), 0x5000), poke32(f, kSyntheticOptional + 56, 0x6000);
          }},
+        // A COFF symbol table that starts inside the last section's raw
+        // data and runs on into the appended bytes.
+        {"a symbol table inside the sections",
+         [](Bytes& f) {
+             poke32(f, kSyntheticFileHeader + 8, peek32(f, sectionField(2, RawPointer)) + 0x100);
+             poke32(f, kSyntheticFileHeader + 12, 20);
+         }},
+        // One past the file's end, where moving it would wrap round to a
+        // position inside the image.
+        {"a symbol table past the end of the file",
+         [](Bytes& f) {
+             poke32(f, kSyntheticFileHeader + 8, 0xFFFFFF7F);
+             poke32(f, kSyntheticFileHeader + 12, 20);
+         }},
     };
     for (const Damage& c : cases) {
         Folder folder;
@@ -167,6 +209,15 @@ TEST(BrandingMalformedImages, DegenerateButLoadableLayoutsBrandSoundly) {
         ASSERT_TRUE(parseVersionInfo(version->data, root, error)) << c.what << ": " << error;
         EXPECT_EQ(versionString(root, u"ProductName"), u"My App") << c.what;
         EXPECT_GE(peek32(branded, kSyntheticOptional + 56), peek32(image, kSyntheticOptional + 56)) << c.what;
+        // A symbol table (and the string table after it, to the file's
+        // end) stays only where its bytes still are.
+        uint32_t symbols = peek32(image, kSyntheticFileHeader + 8);
+        if (uint32_t moved = peek32(branded, kSyntheticFileHeader + 8))
+            EXPECT_EQ(Bytes(branded.begin() + moved, branded.begin() + moved + (image.size() - symbols)),
+                      Bytes(image.begin() + symbols, image.end()))
+                << c.what;
+        else
+            EXPECT_EQ(peek32(branded, kSyntheticFileHeader + 12), 0u) << c.what;
         for (size_t i = 0; i < 3; ++i) {
             const PeSection& s = before.sections()[i];
             if (i == 1) continue;  // the resources moved to a new last section
@@ -181,6 +232,44 @@ TEST(BrandingMalformedImages, DegenerateButLoadableLayoutsBrandSoundly) {
                   BrandExitSuccess)
             << c.what << ": " << err;
         EXPECT_EQ(readBytes(folder.file("again/app.exe")), branded) << c.what << ": branding again changed the image";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Inputs that are no regular file are refused before a byte is read (a FIFO
+// is not waited on, a device not read without end), and an output that is
+// read-only or no regular file stays as it is: exit code 2 each.
+TEST(BrandingFiles, OnlyRegularFilesAreReadOrReplaced) {
+    Folder folder;
+    writeBytes(folder.file("in.exe"), syntheticImage());
+    ASSERT_EQ(mkfifo(folder.file("fifo").c_str(), 0600), 0);
+    writeBytes(folder.file("readonly.exe"), Bytes{'k'});
+    chmod(folder.file("readonly.exe").c_str(), 0444);
+    const std::string in = folder.file("in.exe"), out = folder.file("out.exe");
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"/dev/zero", out}, "cannot read /dev/zero: not a regular file"},
+        {{folder.file("fifo"), out}, "cannot read " + folder.file("fifo") + ": not a regular file"},
+        {{in, out, "--icon", "/dev/zero"}, "cannot read /dev/zero: not a regular file"},
+        {{in, out, "--jar", folder.file("fifo")}, "cannot read " + folder.file("fifo") + ": not a regular file"},
+        {{in, out, "--manifest", "/dev/zero"}, "cannot read /dev/zero: not a regular file"},
+        {{in, out, "--embed", "/dev/zero", "--upgrade-code", ""}, "cannot read /dev/zero: not a regular file"},
+        {{in, folder.file("readonly.exe")}, "cannot write " + folder.file("readonly.exe") + ": it is read-only"},
+        {{in, folder.file("fifo")}, "cannot write " + folder.file("fifo") + ": it is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        std::string stdOut, err;
+        EXPECT_EQ(runBrandCommand(c.args, stdOut, err), BrandExitFile) << c.message << ": " << err;
+        EXPECT_EQ(err, "kesto-brand: " + c.message + "\n");
+        std::vector<std::string> names = folder.names();
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"fifo", "in.exe", "readonly.exe"})) << c.message;
+        EXPECT_EQ(readBytes(folder.file("readonly.exe")), Bytes{'k'});
     }
 }
 
