@@ -94,19 +94,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const SettingKey* row = findSettingKey(name, key, false);
         FUZZ_CHECK(row != nullptr);
         FUZZ_CHECK(!extension || isLayered(row->read));
-        FUZZ_CHECK(file == kFile || row->id == SettingId::JrePath);
+        // The per-user file holds only "JRE Path" and the user's VM parameters.
+        FUZZ_CHECK(file == kFile || row->id == SettingId::JrePath || row->id == SettingId::VmParameters);
     }
     FUZZ_CHECK(read == reporter.reports.empty());
     if (!read) {
-        // Only a start with nothing to name the main class stops, and reads no key after that check.
-        FUZZ_CHECK(settings.mainClass.empty() && settings.classPath.value.empty() && !settings.carriesJar &&
-                   settings.mainModule.value.empty());
+        // Only a start with nothing to name the main class, or with a version
+        // bound that is no version, stops, and reads no key after that check.
         FUZZ_CHECK(reporter.reports.size() == 1);
+        const std::string& why = reporter.reports.front();
+        const bool versionError = why.find(" is not a Java version: ") != std::string::npos ||
+                                  why.find(" is above Maximum Version ") != std::string::npos;
+        // A class path without a jar first names no main class either.
+        FUZZ_CHECK(versionError ||
+                   (settings.mainClass.empty() && !settings.carriesJar && settings.mainModule.value.empty()));
         FUZZ_CHECK(!wasRead(profile, SettingId::FailureCheck) && !wasRead(profile, SettingId::SplashScreen));
         return 0;
     }
     FUZZ_CHECK(withSplash || !wasRead(profile, SettingId::SplashScreen));
+    // A relative picture is the exe folder's when it is there, else it stays
+    // as written, for the working directory.
     FUZZ_CHECK(!withSplash || settings.splash.image.empty() || settings.splash.image.rfind("C:\\App", 0) == 0 ||
+               settings.splash.image == fileValue(profile, SettingId::SplashScreen) ||
                !isRelativePath(fileValue(profile, SettingId::SplashScreen)));
     if (settings.splash.image.empty()) {
         FUZZ_CHECK(!settings.splash.shadow && !settings.splash.preferNative);
