@@ -76,13 +76,21 @@ const KnownSectionsReader::Listing& KnownSectionsReader::listing(const std::stri
 
 std::string KnownSectionsReader::read(const std::string& file, const std::string& section,
                                       const std::string& key) const {
-    const Listing& known = listing(file);
-    if (known.listed && !sectionMayBeListed(known.sections, section)) return std::string();
+    if (skips(file, section)) return std::string();
     return reader_.read(file, section, key);
 }
 
 std::vector<std::string> KnownSectionsReader::readSection(const std::string& file, const std::string& section) const {
-    const Listing& known = listing(file);
-    if (known.listed && !sectionMayBeListed(known.sections, section)) return {};
+    if (skips(file, section)) return {};
     return reader_.readSection(file, section);
+}
+
+bool KnownSectionsReader::skips(const std::string& file, const std::string& section) const {
+    for (const Listing& known : known_) {
+        // A section the list names is read from the system as it is now.
+        if (known.file == file && known.stamped && known.listed && sectionMayBeListed(known.sections, section))
+            return false;
+    }
+    const Listing& known = listing(file);
+    return known.listed && !sectionMayBeListed(known.sections, section);
 }

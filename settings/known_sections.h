@@ -35,7 +35,8 @@ std::vector<std::string> splitSectionNames(const char* buffer, std::size_t lengt
 
 // A ProfileReader over another that consults each file's section list,
 // asked on the file's first read and kept while the file's stamp stays the
-// same, until `forget()`. A listing that failed, or named no section of a
+// same, until `forget()`. Only a read that the list would answer "not set"
+// asks for the stamp again: any other goes to the system anyway. A listing that failed, or named no section of a
 // file that exists, skips nothing: a file locked at that moment may be
 // readable at the next. Used on one thread only.
 class KnownSectionsReader : public ProfileReader {
@@ -58,6 +59,8 @@ private:
         std::vector<std::string> sections;
     };
     const Listing& listing(const std::string& file) const;
+    // Whether the file, as it is now, surely has no `section`.
+    bool skips(const std::string& file, const std::string& section) const;
 
     const ProfileReader& reader_;
     const SectionLister& lister_;

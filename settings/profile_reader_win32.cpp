@@ -61,15 +61,13 @@ public:
         }
     }
     bool stamp(const std::string& file, std::uint64_t& stamp) const override {
-        // A search, not an attribute query: it is imported already.
-        WIN32_FIND_DATAA data;
-        HANDLE find = FindFirstFileA(file.c_str(), &data);
+        // One attribute query: a directory search costs far more.
+        WIN32_FILE_ATTRIBUTE_DATA data;
         stamp = 0;
-        if (find == INVALID_HANDLE_VALUE) {
+        if (!GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &data)) {
             const DWORD error = GetLastError();
             return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
         }
-        FindClose(find);
         // Never 0 (which stands for no file) short of a wrap-around. A
         // settings file is far below 4 GB.
         stamp = (std::uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime) +
