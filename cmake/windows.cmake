@@ -27,12 +27,22 @@ else()
     # so nothing here needs GCC's default of keeping it 16-byte aligned.
     list(APPEND KESTO_PRODUCT_OPTIONS -mpreferred-stack-boundary=2)
 endif()
+# Link-time optimisation: the exes are linked from the compiler's
+# intermediate code, so calls across source files inline, functions used
+# once fold into their caller, and code left unused after that goes; about
+# a fifth of each exe. The objects are fat (machine code as well), so the
+# tests and tools that link kesto_core without -flto use that code as it is.
+list(APPEND KESTO_PRODUCT_OPTIONS -flto -ffat-lto-objects)
 # Everything static: no libstdc++/libgcc/winpthread DLL may be needed beside an exe.
 add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--gc-sections)
 # Reproducible: two builds of one commit, in any folders, are byte for byte
 # the same. The linker's timestamp would differ; paths of the sources (in
 # assertion texts) are written relative to the source folder.
 add_link_options(-Wl,--no-insert-timestamp)
+# The other programs linking kesto_core use the machine code of its fat
+# objects: the linker would otherwise optimise them at link time as well,
+# which is slow and, partitioned, crashes (see the exes' link below).
+add_link_options(-fno-lto)
 add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=>)
 
 # One source, two builds: the 64-bit tree makes kesto64.exe and runs the
@@ -70,6 +80,16 @@ target_compile_options(kesto PRIVATE ${KESTO_PRODUCT_OPTIONS})
 # No auto-imported DLL data: base/lean_runtime_win32.cpp replaces the runtime's
 # pseudo-relocator with one that has nothing to relocate.
 set(KESTO_PRODUCT_LINK_OPTIONS -s -Wl,--disable-auto-import)
+# The callers' references to the lazy imports' pointers come from the code
+# generator, not from the intermediate code, so a link-time optimised link
+# would see no use of the pointers, drop them and link the import
+# libraries' entries instead: that file is machine code only.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/base/lazy_imports_win32.cpp PROPERTIES COMPILE_OPTIONS -fno-lto)
+# The whole program as one partition: this compiler crashes partitioning it
+# (an internal error while it splits the program into parts), and one part
+# is also the smallest code, each part having its own copies of what it
+# shares with the others. -Oz again, as the link compiles the code anew.
+list(APPEND KESTO_PRODUCT_LINK_OPTIONS -flto -flto-partition=one -Oz)
 target_link_options(kesto PRIVATE -mwindows ${KESTO_PRODUCT_LINK_OPTIONS})
 set_target_properties(kesto PROPERTIES OUTPUT_NAME ${KESTO_LAUNCHER_NAME})
 
