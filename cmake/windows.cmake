@@ -13,9 +13,8 @@ add_compile_options(-Wall -Wextra -ffunction-sections -fdata-sections)
 # The product has no use for exceptions: a failed allocation or library
 # check ends the process (base/lean_runtime_win32.cpp), so neither
 # handlers nor unwind tables are needed. Nor is run-time type information:
-# no dynamic_cast or typeid. -fno-ipa-sra keeps the std::string members as
-# the one shared instantiation instead of a specialised copy per source file.
-set(KESTO_PRODUCT_OPTIONS -Oz -fno-ipa-modref -fno-caller-saves -fno-ipa-sra -fno-rtti -fno-exceptions -fno-asynchronous-unwind-tables -fno-unwind-tables)
+# no dynamic_cast or typeid.
+set(KESTO_PRODUCT_OPTIONS -Oz -fno-rtti -fno-exceptions -fno-asynchronous-unwind-tables -fno-unwind-tables)
 # A section per variable pads more than --gc-sections then drops; on x86-64,
 # where every code section is 16-byte aligned, so does a section per function.
 list(APPEND KESTO_PRODUCT_OPTIONS -fno-data-sections)
@@ -88,7 +87,8 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/base/lazy_imports_win32.cpp PROP
 # The whole program as one partition: this compiler crashes partitioning it
 # (an internal error while it splits the program into parts), and one part
 # is also the smallest code, each part having its own copies of what it
-# shares with the others. -Oz again, as the link compiles the code anew.
+# shares with the others. -Oz on the link line as well: it carries the
+# release build's -O3 too, and the link-time passes follow its level.
 list(APPEND KESTO_PRODUCT_LINK_OPTIONS -flto -flto-partition=one -Oz)
 target_link_options(kesto PRIVATE -mwindows ${KESTO_PRODUCT_LINK_OPTIONS})
 set_target_properties(kesto PROPERTIES OUTPUT_NAME ${KESTO_LAUNCHER_NAME})
