@@ -13,8 +13,10 @@ add_compile_options(-Wall -Wextra -ffunction-sections -fdata-sections)
 # The product has no use for exceptions: a failed allocation or library
 # check ends the process (base/lean_runtime_win32.cpp), so neither
 # handlers nor unwind tables are needed. Nor is run-time type information:
-# no dynamic_cast or typeid.
-set(KESTO_PRODUCT_OPTIONS -Oz -fno-rtti -fno-exceptions -fno-asynchronous-unwind-tables -fno-unwind-tables)
+# no dynamic_cast or typeid. -Oz inlines every function called from one
+# place, which here makes the exes larger, not smaller: kept as functions,
+# about 2.5 KB of the 32-bit exe and 1 KB of the 64-bit one go.
+set(KESTO_PRODUCT_OPTIONS -Oz -fno-inline-functions-called-once -fno-rtti -fno-exceptions -fno-asynchronous-unwind-tables -fno-unwind-tables)
 # A section per variable pads more than --gc-sections then drops; on x86-64,
 # where every code section is 16-byte aligned, so does a section per function.
 list(APPEND KESTO_PRODUCT_OPTIONS -fno-data-sections)
