@@ -43,11 +43,19 @@ FARPROC resolve(const char* dll, const char* name) {
 
 // The import pointer's symbol: decorated with the argument bytes of the
 // __stdcall function on 32-bit, plain on 64-bit.
+// The function's own symbol is what the link-time optimised callers name
+// until their code is generated, and which would take the import library's
+// entry for it; here it is a jump through the pointer, as that entry is.
+// Its section goes when no code calls it by that name.
 #ifdef _WIN64
 #define KESTO_IMPORT_SYMBOL(name, bytes) "__imp_" #name
+#define KESTO_THUNK_SYMBOL(name, bytes) #name
+#define KESTO_THUNK_JUMP(name, bytes) "jmp *" KESTO_IMPORT_SYMBOL(name, bytes) "(%rip)"
 #define KESTO_CHECK_ARGUMENT_BYTES(name, bytes)
 #else
 #define KESTO_IMPORT_SYMBOL(name, bytes) "__imp__" #name "@" #bytes
+#define KESTO_THUNK_SYMBOL(name, bytes) "_" #name "@" #bytes
+#define KESTO_THUNK_JUMP(name, bytes) "jmp *" KESTO_IMPORT_SYMBOL(name, bytes)
 // A wrong count names a pointer that no caller reads: the callers would
 // take the import library's entry and the DLL would be a static import.
 #define KESTO_CHECK_ARGUMENT_BYTES(name, bytes) \
@@ -83,6 +91,10 @@ constexpr unsigned argumentBytes<Ret(WINAPI*)(Args...)> = (0u + ... + unsigned((
     }                                                                               \
     extern "C" void* const import_##name __asm__(KESTO_IMPORT_SYMBOL(name, bytes)); \
     extern "C" void* const import_##name = reinterpret_cast<void*>(&lazy_##name);   \
+    __asm__(".section .text$kesto_thunk_" #name ",\"xr\"\n"                           \
+            ".globl " KESTO_THUNK_SYMBOL(name, bytes) "\n"                            \
+            KESTO_THUNK_SYMBOL(name, bytes) ":\n\t" KESTO_THUNK_JUMP(name, bytes) "\n" \
+            ".text");                                                               \
     KESTO_CHECK_ARGUMENT_BYTES(name, bytes)
 
 KESTO_LAZY_IMPORT("user32.dll", int, 0, LoadStringA, 16, (HINSTANCE instance, UINT id, LPSTR buffer, int size),

@@ -13,9 +13,10 @@ add_compile_options(-Wall -Wextra -ffunction-sections -fdata-sections)
 # The product has no use for exceptions: a failed allocation or library
 # check ends the process (base/lean_runtime_win32.cpp), so neither
 # handlers nor unwind tables are needed. Nor is run-time type information:
-# no dynamic_cast or typeid. -fno-ipa-sra keeps the std::string members as
-# the one shared instantiation instead of a specialised copy per source file.
-set(KESTO_PRODUCT_OPTIONS -Oz -fno-ipa-modref -fno-caller-saves -fno-ipa-sra -fno-rtti -fno-exceptions -fno-asynchronous-unwind-tables -fno-unwind-tables)
+# no dynamic_cast or typeid. -Oz inlines every function called from one
+# place, which here makes the exes larger, not smaller: kept as functions,
+# about 2.5 KB of the 32-bit exe and 1 KB of the 64-bit one go.
+set(KESTO_PRODUCT_OPTIONS -Oz -fno-inline-functions-called-once -fno-rtti -fno-exceptions -fno-asynchronous-unwind-tables -fno-unwind-tables)
 # A section per variable pads more than --gc-sections then drops; on x86-64,
 # where every code section is 16-byte aligned, so does a section per function.
 list(APPEND KESTO_PRODUCT_OPTIONS -fno-data-sections)
@@ -27,12 +28,22 @@ else()
     # so nothing here needs GCC's default of keeping it 16-byte aligned.
     list(APPEND KESTO_PRODUCT_OPTIONS -mpreferred-stack-boundary=2)
 endif()
+# Link-time optimisation: the exes are linked from the compiler's
+# intermediate code, so calls across source files inline, functions used
+# once fold into their caller, and code left unused after that goes; about
+# a fifth of each exe. The objects are fat (machine code as well), so the
+# tests and tools that link kesto_core without -flto use that code as it is.
+list(APPEND KESTO_PRODUCT_OPTIONS -flto -ffat-lto-objects)
 # Everything static: no libstdc++/libgcc/winpthread DLL may be needed beside an exe.
 add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--gc-sections)
 # Reproducible: two builds of one commit, in any folders, are byte for byte
 # the same. The linker's timestamp would differ; paths of the sources (in
 # assertion texts) are written relative to the source folder.
 add_link_options(-Wl,--no-insert-timestamp)
+# The other programs linking kesto_core use the machine code of its fat
+# objects: the linker would otherwise optimise them at link time as well,
+# which is slow and, partitioned, crashes (see the exes' link below).
+add_link_options(-fno-lto)
 add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=>)
 
 # One source, two builds: the 64-bit tree makes kesto64.exe and runs the
@@ -70,6 +81,17 @@ target_compile_options(kesto PRIVATE ${KESTO_PRODUCT_OPTIONS})
 # No auto-imported DLL data: base/lean_runtime_win32.cpp replaces the runtime's
 # pseudo-relocator with one that has nothing to relocate.
 set(KESTO_PRODUCT_LINK_OPTIONS -s -Wl,--disable-auto-import)
+# The callers' references to the lazy imports' pointers come from the code
+# generator, not from the intermediate code, so a link-time optimised link
+# would see no use of the pointers, drop them and link the import
+# libraries' entries instead: that file is machine code only.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/base/lazy_imports_win32.cpp PROPERTIES COMPILE_OPTIONS -fno-lto)
+# The whole program as one partition: this compiler crashes partitioning it
+# (an internal error while it splits the program into parts), and one part
+# is also the smallest code, each part having its own copies of what it
+# shares with the others. -Oz on the link line as well: it carries the
+# release build's -O3 too, and the link-time passes follow its level.
+list(APPEND KESTO_PRODUCT_LINK_OPTIONS -flto -flto-partition=one -Oz)
 target_link_options(kesto PRIVATE -mwindows ${KESTO_PRODUCT_LINK_OPTIONS})
 set_target_properties(kesto PROPERTIES OUTPUT_NAME ${KESTO_LAUNCHER_NAME})
 
