@@ -73,7 +73,7 @@ target_link_libraries(kesto_core PUBLIC shell32 ole32 comctl32 gdi32)
 add_library(kesto_resources OBJECT ${CMAKE_SOURCE_DIR}/resources/kesto.rc)
 target_include_directories(kesto_resources PRIVATE ${CMAKE_SOURCE_DIR}/resources ${KESTO_GENERATED_INCLUDE})
 set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/kesto.rc PROPERTIES
-    OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/kesto.manifest;${CMAKE_SOURCE_DIR}/resources/kesto.ico;${CMAKE_SOURCE_DIR}/resources/resource_ids.h")
+    OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/kesto.manifest;${CMAKE_SOURCE_DIR}/resources/kesto.ico;${CMAKE_SOURCE_DIR}/resources/resource_ids.h;${CMAKE_SOURCE_DIR}/resources/string_texts.h")
 
 add_executable(kesto WIN32 ${KESTO_ENTRY_SOURCE} $<TARGET_OBJECTS:kesto_resources>)
 target_link_libraries(kesto PRIVATE kesto_core)
