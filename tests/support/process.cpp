@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -174,24 +175,37 @@ bool ChildProcess::launch(const std::string& exe, char* narrowLine, wchar_t* wid
         startup.hStdError = stdErr_;
     }
     PROCESS_INFORMATION info{};
-    BOOL started;
-    if (wideLine) {
-        // The application name and the folder hold ASCII only in these tests.
-        std::wstring wideExe(exe.begin(), exe.end());
-        std::wstring wideDir(dir.begin(), dir.end());
-        STARTUPINFOW wideStartup{};
-        wideStartup.cb = sizeof wideStartup;
-        wideStartup.dwFlags = startup.dwFlags;
-        wideStartup.hStdInput = startup.hStdInput;
-        wideStartup.hStdOutput = startup.hStdOutput;
-        wideStartup.hStdError = startup.hStdError;
-        started = CreateProcessW(wideExe.c_str(), wideLine, nullptr, nullptr, redirected, 0, &env[0], wideDir.c_str(),
-                                 &wideStartup, &info);
-    } else {
-        started = CreateProcessA(exe.c_str(), narrowLine, nullptr, nullptr, redirected,
-                                 suspended_ ? CREATE_SUSPENDED : 0, &env[0], dir.c_str(), &startup, &info);
+    BOOL started = FALSE;
+    // Under a loaded machine Wine now and then fails to bring a new process
+    // up at all (seen with the 64-bit prefix: the call fails at once, the
+    // program never ran); such a start is made again, a failure that stays
+    // is the test's.
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        if (attempt > 0)
+            std::fprintf(stderr, "process: starting %s failed (error %lu); again\n", exe.c_str(),
+                         static_cast<unsigned long>(GetLastError()));
+        if (wideLine) {
+            // The application name and the folder hold ASCII only in these tests.
+            std::wstring wideExe(exe.begin(), exe.end());
+            std::wstring wideDir(dir.begin(), dir.end());
+            STARTUPINFOW wideStartup{};
+            wideStartup.cb = sizeof wideStartup;
+            wideStartup.dwFlags = startup.dwFlags;
+            wideStartup.hStdInput = startup.hStdInput;
+            wideStartup.hStdOutput = startup.hStdOutput;
+            wideStartup.hStdError = startup.hStdError;
+            started = CreateProcessW(wideExe.c_str(), wideLine, nullptr, nullptr, redirected, 0, &env[0],
+                                     wideDir.c_str(), &wideStartup, &info);
+        } else {
+            started = CreateProcessA(exe.c_str(), narrowLine, nullptr, nullptr, redirected,
+                                     suspended_ ? CREATE_SUSPENDED : 0, &env[0], dir.c_str(), &startup, &info);
+        }
     }
-    if (!started) return false;
+    if (!started) {
+        std::fprintf(stderr, "process: starting %s failed (error %lu)\n", exe.c_str(),
+                     static_cast<unsigned long>(GetLastError()));
+        return false;
+    }
     if (suspended_)
         thread_.reset(info.hThread);
     else
